@@ -1,0 +1,1 @@
+// Keeps vt_content a valid library while its folders fill up.
