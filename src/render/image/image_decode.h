@@ -1,0 +1,43 @@
+// Decoding JPEG, PNG and WebP files into premultiplied RGBA8. The format is taken from the file
+// name's extension, never sniffed from the bytes, so a file is read as what its name says.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "base/error.h"
+#include "render/image/rgba_image.h"
+
+namespace vt {
+
+enum class ImageFormat : std::uint8_t { Jpeg, Png, Webp };
+
+// "jpg"/"jpeg", "png" and "webp", ASCII case ignored; anything else is the error
+// "unknown image format: {file name}".
+Result<ImageFormat> image_format_from_path(const std::filesystem::path& path);
+
+struct DecodeOptions {
+  // The smallest size the caller will use. A JPEG whose size is at least twice this in both
+  // directions is decoded at 1/2, 1/4 or 1/8 by libjpeg's DCT scaling, never below it.
+  // 0 (the default) decodes at full size.
+  std::uint32_t min_width = 0;
+  std::uint32_t min_height = 0;
+};
+
+// The DCT scale denominator (1, 2, 4 or 8) for a width x height JPEG: the largest whose decoded
+// size (rounded up) still covers min_width x min_height.
+int jpeg_scale_denominator(std::uint32_t width, std::uint32_t height, std::uint32_t min_width,
+                           std::uint32_t min_height);
+
+// Decodes encoded bytes. Errors name the format ("jpeg: ...", "png: ...", "webp: ...") with the
+// library's message, or the size limits of check_image_size.
+Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format,
+                               const DecodeOptions& options = {});
+
+// Reads the file and decodes it by its extension. A file that cannot be read is the error
+// "open {path}" caused by the system's error.
+Result<RgbaImage> decode_image_file(const std::filesystem::path& path,
+                                    const DecodeOptions& options = {});
+
+}  // namespace vt

@@ -1,0 +1,45 @@
+#include "render/image/rgba_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vt {
+
+Status check_image_size(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return fail("image has no pixels");
+  if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels) {
+    return failf("image too large: {}x{} (at most {} pixels a side and {} pixels in all)", width,
+                 height, kMaxImageSide, kMaxImagePixels);
+  }
+  return {};
+}
+
+RgbaView sub_view(const RgbaView& view, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                  std::uint32_t h) {
+  if (x >= view.width || y >= view.height) return {view.data, 0, 0, view.stride};
+  w = std::min(w, view.width - x);
+  h = std::min(h, view.height - y);
+  return {view.data + y * view.stride + std::size_t{x} * 4, w, h, view.stride};
+}
+
+RgbaImage copy_image(const RgbaView& view) {
+  RgbaImage out(view.width, view.height);
+  for (std::uint32_t y = 0; y < view.height; ++y) {
+    std::memcpy(out.row(y), view.row(y), out.stride());
+  }
+  return out;
+}
+
+void premultiply_rgba(std::uint8_t* p, std::size_t pixel_count) {
+  for (std::size_t i = 0; i < pixel_count; ++i, p += 4) {
+    const unsigned a = p[3];
+    if (a == 255) continue;
+    // (c * a + 127) / 255, exact for 8-bit values.
+    for (int c = 0; c < 3; ++c) {
+      const unsigned t = p[c] * a + 128;
+      p[c] = static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    }
+  }
+}
+
+}  // namespace vt
