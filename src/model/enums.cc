@@ -1,0 +1,62 @@
+#include "model/enums.h"
+
+namespace vt {
+Template read_template_lenient(const Json& v) { return read_enum_lenient<Template>(v); }
+PosterLook read_poster_look_lenient(const Json& v) { return read_enum_lenient<PosterLook>(v); }
+PosterLayout read_poster_layout_lenient(const Json& v) {
+  return read_enum_lenient<PosterLayout>(v);
+}
+Shadow read_shadow_lenient(const Json& v) { return read_enum_lenient<Shadow>(v); }
+ContentMode read_content_mode_lenient(const Json& v) { return read_enum_lenient<ContentMode>(v); }
+BackgroundSource read_background_source_lenient(const Json& v) {
+  return read_enum_lenient<BackgroundSource>(v);
+}
+NewPhoto read_new_photo_lenient(const Json& v) { return read_enum_lenient<NewPhoto>(v); }
+QuoteSource read_quote_source_lenient(const Json& v) { return read_enum_lenient<QuoteSource>(v); }
+WeekStart read_week_start_lenient(const Json& v) { return read_enum_lenient<WeekStart>(v); }
+Rotation read_rotation_lenient(const Json& v) { return read_enum_lenient<Rotation>(v); }
+EventKind read_event_kind_lenient(const Json& v) { return read_enum_lenient<EventKind>(v); }
+Recurrence read_recurrence_lenient(const Json& v) { return read_enum_lenient<Recurrence>(v); }
+Style read_style_lenient(const Json& v) { return read_enum_lenient<Style>(v); }
+Monitors read_monitors_lenient(const Json& v) { return read_enum_lenient<Monitors>(v); }
+Period read_period_lenient(const Json& v) { return read_enum_lenient<Period>(v); }
+std::optional<Template> read_opt_template_lenient(const Json& v) {
+  return enum_from_json<Template>(v);
+}
+std::optional<PosterLook> read_opt_poster_look_lenient(const Json& v) {
+  return enum_from_json<PosterLook>(v);
+}
+std::vector<PosterLook> poster_looks_from_json_lenient(const Json&) { return {}; }
+std::optional<Template> parse_template_name(std::string_view) { return std::nullopt; }
+std::optional<PosterLook> parse_poster_look_name(std::string_view) { return std::nullopt; }
+JsonStatus json_read(const Json& v, std::optional<Template>& out) {
+  out = read_opt_template_lenient(v);
+  return {};
+}
+JsonStatus json_read(JsonTextReader& r, std::optional<Template>& out) {
+  auto v = r.read_value();
+  if (!v) return std::unexpected(v.error());
+  out = read_opt_template_lenient(*v);
+  return {};
+}
+JsonStatus json_read(const Json& v, std::optional<PosterLook>& out) {
+  out = read_opt_poster_look_lenient(v);
+  return {};
+}
+JsonStatus json_read(JsonTextReader& r, std::optional<PosterLook>& out) {
+  auto v = r.read_value();
+  if (!v) return std::unexpected(v.error());
+  out = read_opt_poster_look_lenient(*v);
+  return {};
+}
+JsonStatus json_read(const Json& v, std::vector<PosterLook>& out) {
+  out = poster_looks_from_json_lenient(v);
+  return {};
+}
+JsonStatus json_read(JsonTextReader& r, std::vector<PosterLook>& out) {
+  auto v = r.read_value();
+  if (!v) return std::unexpected(v.error());
+  out = poster_looks_from_json_lenient(*v);
+  return {};
+}
+}  // namespace vt
