@@ -1,0 +1,307 @@
+#include "model/data_files.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "base/utf8.h"
+#include "model/app_log.h"
+#include "model/folders.h"
+#include "model/settings_json.h"
+#include "model/store_json.h"
+
+namespace vt {
+
+namespace {
+
+// What this process knows about one data file. `keep_aside` is set when a load found the file
+// but could not read it (or could not move a corrupt one away): the next save then moves the
+// file aside before it writes, so the user's unread data is never replaced by defaults.
+struct DataFileState {
+  std::mutex save;  // saves of one path share the temporary file: one at a time
+  std::atomic<bool> keep_aside{false};
+};
+
+// One state per path, for the life of the process.
+DataFileState& state_of(const std::filesystem::path& file) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<DataFileState>> states;
+  std::error_code ec;
+  std::filesystem::path key = std::filesystem::absolute(file, ec);
+  if (ec) key = file;
+  std::lock_guard lock(mutex);
+  auto& slot = states[key.lexically_normal().string()];
+  if (!slot) slot = std::make_unique<DataFileState>();
+  return *slot;
+}
+
+const Clock& clock_of(const DataFileHooks& hooks) {
+  return hooks.clock ? *hooks.clock : system_clock();
+}
+
+void log_line(const DataFileHooks& hooks, const std::string& line) {
+  if (hooks.log) {
+    hooks.log(line);
+  } else {
+    append_log(line, clock_of(hooks));
+  }
+}
+
+// Closes a descriptor on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct FileRead {
+  enum class Kind { Missing, Unreadable, Text } kind = Kind::Missing;
+  int err = 0;
+  std::string text;
+};
+
+// The whole file through open/read, so that a folder in the file's place is a read failure.
+FileRead read_whole_file(const std::filesystem::path& file) {
+  FileRead out;
+  // O_NONBLOCK keeps a FIFO in the file's place from hanging the load.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    out.err = errno;
+    out.kind = (out.err == ENOENT || out.err == ENOTDIR) ? FileRead::Kind::Missing
+                                                         : FileRead::Kind::Unreadable;
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.text.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n > 0) {
+      out.text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      out.err = errno;
+      out.kind = FileRead::Kind::Unreadable;
+      out.text.clear();
+      return out;
+    }
+  }
+  out.kind = FileRead::Kind::Text;
+  return out;
+}
+
+// The decoding of a whole data file: UTF-8 first, then the byte-order marks, then the record.
+template <class Rec, class Parse>
+std::expected<Rec, std::string> decode_data_text(std::string_view text, Parse parse) {
+  if (auto fault = find_utf8_fault(text)) return std::unexpected(utf8_fault_text(*fault));
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  auto rec = parse(text);
+  if (!rec) return std::unexpected(rec.error().display());
+  return std::move(*rec);
+}
+
+// Moves a corrupt file aside and says so in the log.
+void set_aside_corrupt(const std::filesystem::path& file, const std::string& why,
+                       const DataFileHooks& hooks, DataFileState& state) {
+  const auto target = data_set_aside_path(file, clock_of(hooks).unix_seconds());
+  if (::rename(file.c_str(), target.c_str()) == 0) {
+    state.keep_aside = false;
+    log_line(hooks,
+             fmt::format("{} was corrupt ({}); moved to {}", file.string(), why, target.string()));
+    return;
+  }
+  const int err = errno;
+  // Still in place and still unread: a save must not replace it.
+  state.keep_aside = true;
+  log_line(hooks, fmt::format("{} was corrupt ({}); could not be moved to {} ({})", file.string(),
+                              why, target.string(), errno_text(err)));
+}
+
+template <class Rec, class Parse>
+Rec load_record(const std::filesystem::path& file, const DataFileHooks& hooks, Parse parse) {
+  DataFileState& state = state_of(file);
+  FileRead read = read_whole_file(file);
+  switch (read.kind) {
+    case FileRead::Kind::Missing:
+      state.keep_aside = false;
+      return Rec{};
+    case FileRead::Kind::Unreadable:
+      state.keep_aside = true;
+      log_line(hooks, fmt::format("{} cannot be read ({})", file.string(), errno_text(read.err)));
+      return Rec{};
+    case FileRead::Kind::Text:
+      break;
+  }
+  auto rec = decode_data_text<Rec>(read.text, parse);
+  if (rec) {
+    state.keep_aside = false;
+    return std::move(*rec);
+  }
+  set_aside_corrupt(file, rec.error(), hooks, state);
+  return Rec{};
+}
+
+Status errno_status(int err) { return fail(errno_text(err)); }
+
+Status write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_status(errno);
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Opens the temporary file and takes its lock. Another process may rename the file it locked
+// over the data file meanwhile; a lock on anything but the file now at the temporary path is
+// given up and taken again.
+Status open_locked_temp(const std::filesystem::path& temp, Fd& fd) {
+  for (;;) {
+    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) return errno_status(errno);
+    if (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      return errno_status(errno);
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd.get(), &held) != 0) return errno_status(errno);
+    if (::stat(temp.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      return {};
+    }
+  }
+}
+
+// A save of this process found the data file unread by its load: it goes aside first.
+Status move_unread_aside(const std::filesystem::path& file, const DataFileHooks& hooks,
+                         DataFileState& state) {
+  if (!state.keep_aside) return {};
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno_status(errno);
+    state.keep_aside = false;  // gone meanwhile: nothing to keep
+    return {};
+  }
+  const auto target = data_set_aside_path(file, clock_of(hooks).unix_seconds());
+  if (::rename(file.c_str(), target.c_str()) != 0) {
+    return failf("the unread file could not be moved aside: {}", errno_text(errno));
+  }
+  state.keep_aside = false;
+  log_line(hooks, fmt::format("{} could not be read when it was loaded; moved to {} before saving",
+                              file.string(), target.string()));
+  return {};
+}
+
+Status save_text(const std::filesystem::path& file, std::string_view text,
+                 const DataFileHooks& hooks) {
+  const std::filesystem::path folder = file.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail(ec.message());
+  }
+  DataFileState& state = state_of(file);
+  std::lock_guard lock(state.save);
+
+  const auto temp = data_temp_path(file);
+  Fd fd;
+  if (auto s = open_locked_temp(temp, fd); !s) return s;
+  if (::ftruncate(fd.get(), 0) != 0) return errno_status(errno);
+  if (auto s = write_all(fd.get(), text); !s) return s;
+  // The new text is on the disk before any name points at it.
+  if (::fsync(fd.get()) != 0) return errno_status(errno);
+
+  if (auto s = move_unread_aside(file, hooks, state); !s) return s;
+  if (::rename(temp.c_str(), file.c_str()) != 0) return errno_status(errno);
+
+  // The rename itself is on the disk once the folder is.
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return errno_status(errno);
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) return errno_status(errno);
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path data_temp_path(const std::filesystem::path& file) {
+  std::filesystem::path p = file;
+  return p.replace_extension("json.tmp");
+}
+
+std::filesystem::path data_set_aside_path(const std::filesystem::path& file,
+                                          std::int64_t unix_seconds) {
+  std::filesystem::path p = file;
+  return p.replace_extension(fmt::format("bad-{}", unix_seconds));
+}
+
+Settings load_settings_file(const std::filesystem::path& file, const DataFileHooks& hooks) {
+  return load_record<Settings>(file, hooks, parse_settings_text);
+}
+
+Store load_store_file(const std::filesystem::path& file, const DataFileHooks& hooks) {
+  return load_record<Store>(file, hooks, parse_store_text);
+}
+
+Status save_settings_file(const std::filesystem::path& file, const Settings& settings,
+                          const DataFileHooks& hooks) {
+  return save_text(file, settings_to_text(settings), hooks);
+}
+
+Status save_store_file(const std::filesystem::path& file, const Store& store,
+                       const DataFileHooks& hooks) {
+  return save_text(file, store_to_text(store), hooks);
+}
+
+Settings load_settings() { return load_settings_file(settings_path()); }
+Store load_store() { return load_store_file(store_path()); }
+Status save_settings(const Settings& settings) {
+  return save_settings_file(settings_path(), settings);
+}
+Status save_store(const Store& store) { return save_store_file(store_path(), store); }
+
+void merge_rotation_state(Store& shared, const Store& worker) {
+  shared.history = worker.history;
+  shared.cursor = worker.cursor;
+  shared.originals = worker.originals;
+  shared.original_paths = worker.original_paths;
+  shared.original_position = worker.original_position;
+  shared.last_photo_at = worker.last_photo_at;
+  shared.paused = worker.paused;
+}
+
+// The records are plain values: a copy is deep.
+Settings clone_settings(const Settings& settings) { return settings; }
+Store clone_store(const Store& store) { return store; }
+Quote clone_quote(const Quote& quote) { return quote; }
+
+}  // namespace vt
