@@ -1,5 +1,9 @@
 #include "model/enums.h"
 
+#include <string>
+
+#include "base/unicode.h"
+
 namespace vt {
 Template read_template_lenient(const Json& v) { return read_enum_lenient<Template>(v); }
 PosterLook read_poster_look_lenient(const Json& v) { return read_enum_lenient<PosterLook>(v); }
@@ -26,9 +30,43 @@ std::optional<Template> read_opt_template_lenient(const Json& v) {
 std::optional<PosterLook> read_opt_poster_look_lenient(const Json& v) {
   return enum_from_json<PosterLook>(v);
 }
-std::vector<PosterLook> poster_looks_from_json_lenient(const Json&) { return {}; }
-std::optional<Template> parse_template_name(std::string_view) { return std::nullopt; }
-std::optional<PosterLook> parse_poster_look_name(std::string_view) { return std::nullopt; }
+std::vector<PosterLook> poster_looks_from_json_lenient(const Json& v) {
+  std::vector<PosterLook> out;
+  if (!v.is_array()) return out;
+  for (const auto& e : v) {
+    if (auto look = enum_from_json<PosterLook>(e)) out.push_back(*look);
+  }
+  return out;
+}
+
+namespace {
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+}  // namespace
+
+std::optional<Template> parse_template_name(std::string_view text) {
+  const std::string name = ascii_lower(text);
+  if (name == "a" || name == "glass") return Template::A;
+  if (name == "b" || name == "centre" || name == "center") return Template::B;
+  if (name == "c" || name == "term" || name == "terminal") return Template::C;
+  if (name == "d" || name == "poster") return Template::D;
+  return std::nullopt;
+}
+
+std::optional<PosterLook> parse_poster_look_name(std::string_view text) {
+  const std::string name = ascii_lower(trim_white_space(text));
+  if (name.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < EnumInfo<PosterLook>::names.size(); ++i) {
+    if (EnumInfo<PosterLook>::names[i] == name) return static_cast<PosterLook>(i);
+  }
+  return std::nullopt;
+}
+
 JsonStatus json_read(const Json& v, std::optional<Template>& out) {
   out = read_opt_template_lenient(v);
   return {};

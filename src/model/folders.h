@@ -18,6 +18,12 @@ inline constexpr std::string_view kProductFolder = "Vistane";
 // ends in "/" or "\".
 std::filesystem::path join_path(std::string_view folder, std::string_view name);
 std::filesystem::path join_path(const std::filesystem::path& folder, std::string_view name);
+inline std::filesystem::path join_path(const std::string& folder, std::string_view name) {
+  return join_path(std::string_view(folder), name);
+}
+inline std::filesystem::path join_path(const char* folder, std::string_view name) {
+  return join_path(std::string_view(folder), name);
+}
 
 // VISTANE_DATA_DIR when set and not empty, else VT_DATA_DIR when set and not empty.
 std::optional<std::filesystem::path> data_dir_override();

@@ -162,6 +162,8 @@ class JsonTextReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   int depth_ = kJsonMaxDepth;
+  // Whether the container just opened has not yet had its first element or member.
+  bool first_ = false;
   std::string key_scratch_;
 };
 

@@ -31,6 +31,8 @@ class JsonPrettyWriter {
   void null();
   void u64(std::uint64_t value);
   void i64(std::int64_t value);
+  // A number already in JSON form (floating-point values of a value tree).
+  void number_text(std::string_view digits);
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
