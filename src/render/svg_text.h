@@ -276,6 +276,38 @@ inline void write_text_raw(std::string& out, float x, float y, std::string_view 
   svg_detail::close_text(out, text);
 }
 
+// The opening tag of an elliptical radial gradient in user space: centre (cx, cy), horizontal
+// radius r and the vertical squeeze k as "translate(c) scale(1 k) translate(-c)". The geometry
+// is written with `decimals`, k with `k_decimals`; the caller appends the stops and the end tag.
+inline void open_ellipse_gradient(std::string& out, std::string_view id, float cx, float cy,
+                                  float r, float k, int decimals, int k_decimals) {
+  out += "<radialGradient id=\"";
+  out += id;
+  out += "\" gradientUnits=\"userSpaceOnUse\"";
+  svg_detail::attr(out, "cx", cx, decimals);
+  svg_detail::attr(out, "cy", cy, decimals);
+  svg_detail::attr(out, "r", r, decimals);
+  out += " gradientTransform=\"translate(";
+  append_number(out, cx, decimals);
+  out += ' ';
+  append_number(out, cy, decimals);
+  out += ") scale(1 ";
+  append_number(out, k, k_decimals);
+  out += ") translate(";
+  append_number(out, -cx, decimals);
+  out += ' ';
+  append_number(out, -cy, decimals);
+  out += ")\">";
+}
+
+// `<rect width="W" height="H"` over the whole canvas (one decimal), left open for the caller's
+// further attributes and "/>".
+inline void open_canvas_rect(std::string& out, float width, float height) {
+  out += "<rect";
+  svg_detail::attr(out, "width", width, 1);
+  svg_detail::attr(out, "height", height, 1);
+}
+
 inline constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 // The opening of a layer document: root, defs and the scale group. The caller appends the body

@@ -1,0 +1,93 @@
+#include "render/background.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vt {
+namespace {
+
+std::string expected_background(const char* glows[3], const char* stops[3]) {
+  auto f = [](std::string s, const char* a, const char* b) {
+    for (std::size_t at; (at = s.find(a)) != std::string::npos;) s.replace(at, 4, b);
+    return s;
+  };
+  std::string t =
+      R"svg(<defs><linearGradient id="g0" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="S0__"/><stop offset="0.5" stop-color="S1__"/><stop offset="1" stop-color="S2__"/></linearGradient>)svg"
+      R"svg(<radialGradient id="gb0" gradientUnits="userSpaceOnUse" cx="1612.8" cy="194.4" r="900.0" gradientTransform="translate(1612.8 194.4) scale(1 0.6889) translate(-1612.8 -194.4)"><stop offset="0" stop-color="G0__" stop-opacity="0.5"/><stop offset="0.7" stop-color="G0__" stop-opacity="0"/></radialGradient>)svg"
+      R"svg(<radialGradient id="gb1" gradientUnits="userSpaceOnUse" cx="1344.0" cy="950.4" r="760.0" gradientTransform="translate(1344.0 950.4) scale(1 0.7368) translate(-1344.0 -950.4)"><stop offset="0" stop-color="G1__" stop-opacity="0.38"/><stop offset="0.7" stop-color="G1__" stop-opacity="0"/></radialGradient>)svg"
+      R"svg(<radialGradient id="gb2" gradientUnits="userSpaceOnUse" cx="1996.8" cy="626.4" r="700.0" gradientTransform="translate(1996.8 626.4) scale(1 0.7429) translate(-1996.8 -626.4)"><stop offset="0" stop-color="G2__" stop-opacity="0.3"/><stop offset="0.7" stop-color="G2__" stop-opacity="0"/></radialGradient>)svg"
+      R"svg(<filter id="grain" x="0" y="0" width="100%" height="100%"><feTurbulence type="fractalNoise" baseFrequency="0.9" numOctaves="2" stitchTiles="stitch"/><feColorMatrix values="0 0 0 0 1  0 0 0 0 1  0 0 0 0 1  0 0 0 0.9 0"/></filter></defs>)svg"
+      R"svg(<rect width="1920.0" height="1080.0" fill="url(#g0)"/><rect width="1920.0" height="1080.0" fill="url(#gb0)"/><rect width="1920.0" height="1080.0" fill="url(#gb1)"/><rect width="1920.0" height="1080.0" fill="url(#gb2)"/>)svg"
+      R"svg(<rect width="1920.0" height="1080.0" filter="url(#grain)" opacity="0.05"/>)svg";
+  const char* keys[6] = {"G0__", "G1__", "G2__", "S0__", "S1__", "S2__"};
+  for (int i = 0; i < 3; ++i) t = f(t, keys[i], glows[i]);
+  for (int i = 0; i < 3; ++i) t = f(t, keys[3 + i], stops[i]);
+  return t;
+}
+
+TEST(GeneratedBackground, PaletteZero) {
+  const char* glows[3] = {"#7aa2f7", "#bb9af7", "#2ac3de"};
+  const char* stops[3] = {"#141624", "#1a1b2e", "#10121c"};
+  EXPECT_EQ(write_generated_background(1920, 1080, 0), expected_background(glows, stops));
+}
+
+TEST(GeneratedBackground, PaletteFiveIsPaletteOne) {
+  const char* glows[3] = {"#88c0d0", "#81a1c1", "#a3be8c"};
+  const char* stops[3] = {"#1d222b", "#242933", "#171b22"};
+  EXPECT_EQ(write_generated_background(1920, 1080, 5), expected_background(glows, stops));
+  EXPECT_EQ(write_generated_background(1920, 1080, 5), write_generated_background(1920, 1080, 1));
+}
+
+TEST(GeneratedBackground, GlowRadiiDoNotScaleWithTheCanvas) {
+  const std::string portrait = write_generated_background(1080, 1920, 2);
+  EXPECT_NE(
+      portrait.find(R"(id="gb0" gradientUnits="userSpaceOnUse" cx="907.2" cy="345.6" r="900.0")"),
+      std::string::npos);
+}
+
+TEST(ContrastLut, RaisesContrastAndHalves) {
+  const auto lut = build_contrast_lut();
+  EXPECT_EQ(lut[0], 0);
+  EXPECT_EQ(lut[255], 128);
+  EXPECT_EQ(lut[128], 64);  // (128/255 - 0.5) * 1.08 + 0.5 = 0.50212 -> 64.02
+  EXPECT_EQ(lut[10], 0);    // below the contrast floor
+  EXPECT_EQ(lut[250], 128);
+  for (int v = 1; v < 256; ++v) EXPECT_GE(lut[v], lut[v - 1]);
+}
+
+TEST(RegionLuminance, TruncatesEdgesAndSamplesByStep) {
+  // 10 x 1: only pixel 9 is white; 0.97 of 10 is 9 (truncated), so [9, 9) is empty.
+  std::vector<std::uint8_t> px(10 * 4, 0);
+  px[9 * 4] = px[9 * 4 + 1] = px[9 * 4 + 2] = 255;
+  EXPECT_EQ(region_luminance(px, 10, 1, 0.9f, 0, 0.97f, 1), 0.0f);
+  EXPECT_FLOAT_EQ(region_luminance(px, 10, 1, 0.9f, 0, 1.0f, 1), 1.0f);
+  EXPECT_FLOAT_EQ(region_luminance(px, 10, 1, 0, 0, 1, 1), 0.1f);
+  EXPECT_EQ(region_luminance(px, 10, 1, 0.5f, 0, 0.5f, 1), 0.0f);
+  EXPECT_FLOAT_EQ(region_luminance(px, 10, 1, -3, -1, 1, 1), 0.1f);
+}
+
+TEST(RegionLuminance, WeightsChannelsAndStepsOnLargeRegions) {
+  // 1000 x 1 with red everywhere: step 5, every visited pixel red.
+  std::vector<std::uint8_t> px(1000 * 4, 0);
+  for (int x = 0; x < 1000; ++x) px[x * 4] = 255;
+  EXPECT_NEAR(region_luminance(px, 1000, 1, 0, 0, 1, 1), 0.2126f, 1e-6);
+  // Only every fifth pixel is visited: pixels 1..4 of each step never count.
+  for (int x = 0; x < 1000; ++x) px[x * 4] = x % 5 == 0 ? 0 : 255;
+  EXPECT_EQ(region_luminance(px, 1000, 1, 0, 0, 1, 1), 0.0f);
+  const RegionLuminances l = region_luminances(px, 1000, 1);
+  EXPECT_EQ(l.whole, 0.0f);
+}
+
+TEST(CoverCrop, NumbersOfTheReductionEnlargementAndAnchor) {
+  EXPECT_EQ(cover_crop(4000, 2000, 1920, 1080, 0.5f), (CoverCrop{222, 0, 3556, 2000}));
+  EXPECT_EQ(cover_crop(1280, 720, 2560, 1440, 0.5f), (CoverCrop{0, 0, 1280, 720}));
+  EXPECT_EQ(cover_crop(4000, 2000, 1920, 1080, 0.75f), (CoverCrop{333, 0, 3556, 2000}));
+  EXPECT_EQ(cover_crop(4000, 2000, 1920, 1080, -2.0f), (CoverCrop{0, 0, 3556, 2000}));
+  EXPECT_EQ(cover_crop(4000, 2000, 1920, 1080, 7.0f), (CoverCrop{444, 0, 3556, 2000}));
+  // A tall photo is cut in the middle.
+  EXPECT_EQ(cover_crop(1000, 3000, 1920, 1080, 0.5f), (CoverCrop{0, 1218, 1000, 563}));
+}
+
+}  // namespace
+}  // namespace vt
