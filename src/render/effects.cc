@@ -1,0 +1,286 @@
+#include "render/effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/image/gaussian_blur.h"
+#include "render/image/image_resize.h"
+#include "render/parallel_rows.h"
+
+namespace vt {
+namespace {
+
+// Distance of a cubic's control points from its end points for a quarter circle of radius 1.
+constexpr float kKappa = 0.5522848f;
+
+std::uint8_t to_byte_truncated(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+std::int64_t trunc_to_int(float v) {
+  if (!std::isfinite(v)) return v > 0 ? INT32_MAX : INT32_MIN;
+  return static_cast<std::int64_t>(std::clamp(v, -2.0e9f, 2.0e9f));
+}
+
+// Source-over of a premultiplied pixel through a coverage byte.
+inline void blend_over(std::uint8_t* d, const std::uint8_t* s, std::uint32_t m) {
+  const std::uint32_t sa = (s[3] * m + 127) / 255;
+  const std::uint32_t keep = 255 - sa;
+  for (int c = 0; c < 4; ++c) {
+    d[c] = static_cast<std::uint8_t>((s[c] * m + 127) / 255 + (d[c] * keep + 127) / 255);
+  }
+}
+
+}  // namespace
+
+std::optional<MaskPath> rounded_rect_path(float x, float y, float w, float h, float r) {
+  if (!(w > 0 && h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) ||
+      !std::isfinite(h)) {
+    return std::nullopt;
+  }
+  // A negative or missing radius draws square corners.
+  const float rr = std::max(0.0f, std::min({std::isnan(r) ? 0.0f : r, w / 2, h / 2}));
+  const float k = rr * kKappa;
+  MaskPath p;
+  p.move_to(x + rr, y);
+  p.line_to(x + w - rr, y);
+  p.cubic_to(x + w - rr + k, y, x + w, y + rr - k, x + w, y + rr);
+  p.line_to(x + w, y + h - rr);
+  p.cubic_to(x + w, y + h - rr + k, x + w - rr + k, y + h, x + w - rr, y + h);
+  p.line_to(x + rr, y + h);
+  p.cubic_to(x + rr - k, y + h, x, y + h - rr + k, x, y + h - rr);
+  p.line_to(x, y + rr);
+  p.cubic_to(x, y + rr - k, x + rr - k, y, x + rr, y);
+  return p;
+}
+
+std::optional<GreyImage> rasterize_shape_mask(std::uint32_t width, std::uint32_t height, float x,
+                                              float y, float shape_width, float shape_height,
+                                              float radius, float s) {
+  auto path = rounded_rect_path(x * s, y * s, shape_width * s, shape_height * s, radius * s);
+  if (!path) return std::nullopt;
+  GreyImage mask(width, height);
+  fill_path_mask(mask, *path);
+  return mask;
+}
+
+ShadowGrid shadow_grid(float sigma) {
+  const float s = std::isfinite(sigma) ? std::max(sigma, 0.0f) : 0.0f;
+  ShadowGrid grid;
+  grid.factor = static_cast<int>(std::clamp(std::round(s / 3), 1.0f, 8.0f));
+  const float blur = s / static_cast<float>(grid.factor);
+  grid.grid_sigma = blur >= 0.5f ? blur : 0.0f;
+  return grid;
+}
+
+void draw_alpha_shadow(RgbaImage& buffer, const GreyImage& mask, float dy, float sigma,
+                       float opacity) {
+  const std::uint32_t W = buffer.width;
+  const std::uint32_t H = buffer.height;
+  if (!(opacity > 0) || mask.width != W || mask.height != H ||
+      mask.pixels.size() != static_cast<std::size_t>(W) * H || !std::isfinite(dy) ||
+      !std::isfinite(sigma)) {
+    return;
+  }
+  // Bounding box of the covered bytes.
+  std::int64_t min_x = W, max_x = -1, min_y = H, max_y = -1;
+  for (std::uint32_t y = 0; y < H; ++y) {
+    const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
+    std::int64_t first = -1;
+    for (std::uint32_t x = 0; x < W; ++x) {
+      if (row[x] != 0) {
+        first = x;
+        break;
+      }
+    }
+    if (first < 0) continue;
+    std::int64_t last = first;
+    for (std::int64_t x = W - 1; x > first; --x) {
+      if (row[x] != 0) {
+        last = x;
+        break;
+      }
+    }
+    min_x = std::min(min_x, first);
+    max_x = std::max(max_x, last);
+    min_y = std::min<std::int64_t>(min_y, y);
+    max_y = y;
+  }
+  if (max_y < 0) return;
+
+  sigma = std::max(sigma, 0.0f);
+  const std::int64_t pad = static_cast<std::int64_t>(std::ceil(std::fabs(dy))) +
+                           static_cast<std::int64_t>(std::ceil(3 * sigma)) + 2;
+  const std::int64_t x0 = std::max<std::int64_t>(0, min_x - pad);
+  const std::int64_t y0 = std::max<std::int64_t>(0, min_y - pad);
+  const std::int64_t x1 = std::min<std::int64_t>(W, max_x + 1 + pad);
+  const std::int64_t y1 = std::min<std::int64_t>(H, max_y + 1 + pad);
+  const ShadowGrid plan = shadow_grid(sigma);
+  const int d = plan.factor;
+
+  // The down-sampled grid: each cell the truncated mean of its d x d block.
+  const auto gw = static_cast<std::uint32_t>((x1 - x0 + d - 1) / d);
+  const auto gh = static_cast<std::uint32_t>((y1 - y0 + d - 1) / d);
+  GreyImage grid(gw, gh);
+  for (std::uint32_t gy = 0; gy < gh; ++gy) {
+    const std::int64_t by0 = y0 + static_cast<std::int64_t>(gy) * d;
+    const std::int64_t by1 = std::min<std::int64_t>(by0 + d, y1);
+    for (std::uint32_t gx = 0; gx < gw; ++gx) {
+      const std::int64_t bx0 = x0 + static_cast<std::int64_t>(gx) * d;
+      const std::int64_t bx1 = std::min<std::int64_t>(bx0 + d, x1);
+      std::uint32_t sum = 0;
+      for (std::int64_t y = by0; y < by1; ++y) {
+        const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
+        for (std::int64_t x = bx0; x < bx1; ++x) sum += row[x];
+      }
+      const auto count = static_cast<std::uint32_t>((by1 - by0) * (bx1 - bx0));
+      grid.pixels[static_cast<std::size_t>(gy) * gw + gx] = static_cast<std::uint8_t>(sum / count);
+    }
+  }
+  if (plan.grid_sigma > 0) fast_gaussian_blur(grid, plan.grid_sigma);
+
+  // Horizontal sampling positions depend only on the column.
+  const auto rw = static_cast<std::size_t>(x1 - x0);
+  std::vector<std::uint32_t> ix0(rw), ix1(rw);
+  std::vector<float> fx(rw);
+  for (std::size_t i = 0; i < rw; ++i) {
+    const float u = std::max(0.0f, static_cast<float>(i) / d - 0.5f);
+    const auto iu = static_cast<std::uint32_t>(u);
+    ix0[i] = std::min(iu, gw - 1);
+    ix1[i] = std::min(iu + 1, gw - 1);
+    fx[i] = u - static_cast<float>(iu);
+  }
+  const float strength = std::min(opacity, 1.0f) / 255.0f;
+  parallel_rows(
+      static_cast<std::uint32_t>(y1 - y0), rw * 4, [&](std::uint32_t r0, std::uint32_t r1) {
+        for (std::uint32_t r = r0; r < r1; ++r) {
+          const std::int64_t y = y0 + r;
+          const float v =
+              std::max(0.0f, (static_cast<float>(y) - dy - static_cast<float>(y0)) / d - 0.5f);
+          const auto iv = static_cast<std::uint32_t>(std::min(v, 1.0e9f));
+          const std::uint32_t iy0 = std::min(iv, gh - 1);
+          const std::uint32_t iy1 = std::min(iv + 1, gh - 1);
+          const float fy = std::min(v - static_cast<float>(iv), 1.0f);
+          const std::uint8_t* g0 = grid.pixels.data() + static_cast<std::size_t>(iy0) * gw;
+          const std::uint8_t* g1 = grid.pixels.data() + static_cast<std::size_t>(iy1) * gw;
+          std::uint8_t* px = buffer.row(static_cast<std::uint32_t>(y)) + x0 * 4;
+          for (std::size_t i = 0; i < rw; ++i, px += 4) {
+            const float top = g0[ix0[i]] + (g0[ix1[i]] - g0[ix0[i]]) * fx[i];
+            const float bottom = g1[ix0[i]] + (g1[ix1[i]] - g1[ix0[i]]) * fx[i];
+            const float a = (top + (bottom - top) * fy) * strength;
+            if (a <= 0.002f) continue;
+            const float keep = 1 - a;
+            px[0] = to_byte_truncated(px[0] * keep);
+            px[1] = to_byte_truncated(px[1] * keep);
+            px[2] = to_byte_truncated(px[2] * keep);
+          }
+        }
+      });
+}
+
+void frost_panel(RgbaImage& buffer, const GlassPanel& panel, float s) {
+  const std::int64_t W = buffer.width;
+  const std::int64_t H = buffer.height;
+  const float b = (panel.saturation > 1.2f ? 26.0f : 22.0f) * s;
+  const std::int64_t m = trunc_to_int(2 * b);
+  const std::int64_t x0 = std::max<std::int64_t>(0, trunc_to_int(s * panel.x) - m);
+  const std::int64_t y0 = std::max<std::int64_t>(0, trunc_to_int(s * panel.y) - m);
+  const std::int64_t x1 = std::min(W, trunc_to_int(s * panel.x + s * panel.width) + m);
+  const std::int64_t y1 = std::min(H, trunc_to_int(s * panel.y + s * panel.height) + m);
+  if (x1 <= x0 || y1 <= y0) return;
+  const auto rw = static_cast<std::uint32_t>(x1 - x0);
+  const auto rh = static_cast<std::uint32_t>(y1 - y0);
+
+  const RgbaView region = sub_view(view_of(buffer), static_cast<std::uint32_t>(x0),
+                                   static_cast<std::uint32_t>(y0), rw, rh);
+  auto small =
+      resize_image(region, std::max(1u, rw / 4), std::max(1u, rh / 4), ResizeFilter::Triangle);
+  if (!small) return;
+  fast_gaussian_blur(*small, b / 4);
+  auto frosted = resize_image(view_of(*small), rw, rh, ResizeFilter::Triangle);
+  if (!frosted) return;
+
+  const float sat = panel.saturation;
+  const bool resaturate = std::fabs(sat - 1) > 0.001f;
+  // The clip: the panel's rounded rectangle, in the region's own coordinates.
+  GreyImage clip(rw, rh);
+  if (auto path = rounded_rect_path(s * panel.x, s * panel.y, s * panel.width, s * panel.height,
+                                    s * panel.radius)) {
+    fill_path_mask(clip, *path, static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0));
+  }
+  parallel_rows(rh, std::size_t{rw} * 4, [&](std::uint32_t r0, std::uint32_t r1) {
+    for (std::uint32_t r = r0; r < r1; ++r) {
+      std::uint8_t* src = frosted->row(r);
+      const std::uint8_t* cover = clip.pixels.data() + static_cast<std::size_t>(r) * rw;
+      std::uint8_t* dst = buffer.row(static_cast<std::uint32_t>(y0) + r) + x0 * 4;
+      for (std::uint32_t i = 0; i < rw; ++i, src += 4, dst += 4) {
+        if (cover[i] == 0) continue;
+        if (resaturate) {
+          // Premultiplied pixels: no channel may exceed the alpha.
+          const float a = src[3];
+          const float l = 0.2126f * src[0] + 0.7152f * src[1] + 0.0722f * src[2];
+          for (int c = 0; c < 3; ++c) {
+            src[c] = to_byte_truncated(std::min(l + sat * (src[c] - l), a));
+          }
+        }
+        blend_over(dst, src, cover[i]);
+      }
+    }
+  });
+}
+
+std::vector<float> build_grain_tile() {
+  constexpr std::uint32_t n = kGrainTileSide;
+  std::vector<float> noise(n * n);
+  std::uint32_t state = 0x9E3779B9u;
+  for (float& v : noise) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    v = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+  }
+  std::vector<float> tile(n * n);
+  for (std::uint32_t y = 0; y < n; ++y) {
+    for (std::uint32_t x = 0; x < n; ++x) {
+      float sum = 0;
+      for (std::uint32_t dy = n - 1; dy <= n + 1; ++dy) {
+        for (std::uint32_t dx = n - 1; dx <= n + 1; ++dx) {
+          sum += noise[((y + dy) % n) * n + (x + dx) % n];
+        }
+      }
+      const float mean = sum / 9.0f;
+      tile[y * n + x] = std::clamp((noise[y * n + x] - mean) * 0.42f + 0.5f, 0.0f, 1.0f);
+    }
+  }
+  return tile;
+}
+
+const std::vector<float>& grain_tile() {
+  static const std::vector<float> tile = build_grain_tile();
+  return tile;
+}
+
+void apply_grain(RgbaImage& buffer, std::uint8_t mode) {
+  if (mode != kGrainDarken && mode != kGrainLighten) return;
+  const std::vector<float>& tile = grain_tile();
+  const std::uint32_t W = buffer.width;
+  parallel_rows(buffer.height, buffer.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
+    for (std::uint32_t y = r0; y < r1; ++y) {
+      const float* t = tile.data() + (y % kGrainTileSide) * kGrainTileSide;
+      std::uint8_t* px = buffer.row(y);
+      for (std::uint32_t x = 0; x < W; ++x, px += 4) {
+        const float g = t[x % kGrainTileSide];
+        for (int c = 0; c < 3; ++c) {
+          const float v = px[c];
+          const float out =
+              mode == kGrainLighten ? v + (255 - v) * 0.045f * g : v * (1 - 0.07f * g);
+          px[c] = static_cast<std::uint8_t>(std::clamp(std::round(out), 0.0f, 255.0f));
+        }
+      }
+    }
+  });
+}
+
+}  // namespace vt
