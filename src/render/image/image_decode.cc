@@ -1,0 +1,263 @@
+#include "render/image/image_decode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <png.h>
+#include <webp/decode.h>
+
+namespace vt {
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// ---- JPEG -------------------------------------------------------------------------------------
+// libjpeg reports errors by longjmp, so the functions that call it own no C++ objects with
+// destructors: the reader state is plain data in JpegReader, and the pixels are allocated
+// between the header and the scanlines.
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpeg_on_error(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (a truncated file, extra bytes) are not failures: the picture is still usable.
+void jpeg_quiet(j_common_ptr, int) {}
+
+struct JpegReader {
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  bool created = false;
+  bool cmyk = false;
+  JpegReader() = default;
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+  ~JpegReader() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+bool jpeg_read_header_of(JpegReader& r, const std::uint8_t* data, std::size_t size) {
+  r.cinfo.err = jpeg_std_error(&r.err.mgr);
+  r.err.mgr.error_exit = jpeg_on_error;
+  r.err.mgr.emit_message = jpeg_quiet;
+  if (setjmp(r.err.jump)) return false;
+  jpeg_create_decompress(&r.cinfo);
+  r.created = true;
+  jpeg_mem_src(&r.cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&r.cinfo, TRUE);
+  return true;
+}
+
+bool jpeg_set_output(JpegReader& r, int denominator) {
+  if (setjmp(r.err.jump)) return false;
+  r.cinfo.scale_num = 1;
+  r.cinfo.scale_denom = static_cast<unsigned>(denominator);
+  r.cmyk = r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK;
+  r.cinfo.out_color_space = r.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_calc_output_dimensions(&r.cinfo);
+  return true;
+}
+
+bool jpeg_read_pixels(JpegReader& r, std::uint8_t* pixels, std::size_t stride) {
+  if (setjmp(r.err.jump)) return false;
+  jpeg_start_decompress(&r.cinfo);
+  while (r.cinfo.output_scanline < r.cinfo.output_height) {
+    JSAMPROW rows[4];
+    int n = 0;
+    for (; n < 4 && r.cinfo.output_scanline + n < r.cinfo.output_height; ++n) {
+      rows[n] = pixels + (r.cinfo.output_scanline + n) * stride;
+    }
+    jpeg_read_scanlines(&r.cinfo, rows, static_cast<JDIMENSION>(n));
+  }
+  jpeg_finish_decompress(&r.cinfo);
+  return true;
+}
+
+// CMYK as Adobe writes it (stored inverted): each colour is its ink times the black ink.
+void cmyk_to_rgba(std::uint8_t* p, std::size_t pixel_count, bool inverted) {
+  for (std::size_t i = 0; i < pixel_count; ++i, p += 4) {
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    p[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    p[3] = 255;
+  }
+}
+
+Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
+  JpegReader r;
+  if (!jpeg_read_header_of(r, bytes.data(), bytes.size())) return failf("jpeg: {}", r.err.message);
+  const std::uint32_t w = r.cinfo.image_width, h = r.cinfo.image_height;
+  if (auto ok = check_image_size(w, h); !ok) return fail(ok.error().context("jpeg"));
+  const int denominator = jpeg_scale_denominator(w, h, options.min_width, options.min_height);
+  if (!jpeg_set_output(r, denominator)) return failf("jpeg: {}", r.err.message);
+  RgbaImage image(r.cinfo.output_width, r.cinfo.output_height);
+  if (!jpeg_read_pixels(r, image.pixels.data(), image.stride())) {
+    return failf("jpeg: {}", r.err.message);
+  }
+  if (r.cmyk) {
+    cmyk_to_rgba(image.pixels.data(), std::size_t{image.width} * image.height,
+                 r.cinfo.saw_Adobe_marker);
+  }
+  return image;
+}
+
+// ---- PNG --------------------------------------------------------------------------------------
+
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    return failf("png: {}", png.message);
+  }
+  if (auto ok = check_image_size(png.width, png.height); !ok) {
+    png_image_free(&png);
+    return fail(ok.error().context("png"));
+  }
+  png.format = PNG_FORMAT_RGBA;  // 8-bit sRGB, straight alpha
+  RgbaImage image(png.width, png.height);
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(),
+                             static_cast<png_int_32>(image.stride()), nullptr)) {
+    std::string message = png.message;
+    png_image_free(&png);
+    return failf("png: {}", message);
+  }
+  premultiply_rgba(image.pixels.data(), std::size_t{image.width} * image.height);
+  return image;
+}
+
+// ---- WebP -------------------------------------------------------------------------------------
+
+std::string_view webp_status_text(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "bad bitstream";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "unsupported feature (an animated file?)";
+    case VP8_STATUS_SUSPENDED:
+      return "suspended";
+    case VP8_STATUS_USER_ABORT:
+      return "aborted";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "file is truncated";
+    case VP8_STATUS_OK:
+      break;
+  }
+  return "unknown error";
+}
+
+Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return fail("webp: library version mismatch");
+  if (auto status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+      status != VP8_STATUS_OK) {
+    return failf("webp: {}", webp_status_text(status));
+  }
+  if (config.input.has_animation) return fail("webp: animated files are not supported");
+  const auto w = static_cast<std::uint32_t>(config.input.width);
+  const auto h = static_cast<std::uint32_t>(config.input.height);
+  if (auto ok = check_image_size(w, h); !ok) return fail(ok.error().context("webp"));
+  RgbaImage image(w, h);
+  // Straight RGBA, premultiplied below with the same rounding as the other formats.
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = image.pixels.data();
+  config.output.u.RGBA.stride = static_cast<int>(image.stride());
+  config.output.u.RGBA.size = image.pixels.size();
+  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) return failf("webp: {}", webp_status_text(status));
+  premultiply_rgba(image.pixels.data(), std::size_t{w} * h);
+  return image;
+}
+
+}  // namespace
+
+Result<ImageFormat> image_format_from_path(const std::filesystem::path& path) {
+  const std::string ext = path.extension().string();
+  const std::string_view e = ext.empty() ? std::string_view() : std::string_view(ext).substr(1);
+  if (ascii_iequals(e, "jpg") || ascii_iequals(e, "jpeg")) return ImageFormat::Jpeg;
+  if (ascii_iequals(e, "png")) return ImageFormat::Png;
+  if (ascii_iequals(e, "webp")) return ImageFormat::Webp;
+  return failf("unknown image format: {}", path.filename().string());
+}
+
+int jpeg_scale_denominator(std::uint32_t width, std::uint32_t height, std::uint32_t min_width,
+                           std::uint32_t min_height) {
+  if (min_width == 0 || min_height == 0) return 1;
+  for (int d : {8, 4, 2}) {
+    // libjpeg rounds a scaled size up.
+    const std::uint64_t sw = (std::uint64_t{width} + d - 1) / d;
+    const std::uint64_t sh = (std::uint64_t{height} + d - 1) / d;
+    if (sw >= min_width && sh >= min_height) return d;
+  }
+  return 1;
+}
+
+Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format,
+                               const DecodeOptions& options) {
+  switch (format) {
+    case ImageFormat::Jpeg:
+      return decode_jpeg(bytes, options);
+    case ImageFormat::Png:
+      return decode_png(bytes);
+    case ImageFormat::Webp:
+      return decode_webp(bytes);
+  }
+  return fail("unknown image format");
+}
+
+Result<RgbaImage> decode_image_file(const std::filesystem::path& path,
+                                    const DecodeOptions& options) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return fail(Error(errno_text(errno)).context(fmt::format("open {}", path.string())));
+  std::vector<std::uint8_t> bytes;
+  auto format = image_format_from_path(path);
+  if (format) {
+    std::uint8_t buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    if (std::ferror(file)) {
+      const int err = errno;
+      std::fclose(file);
+      return fail(Error(errno_text(err)).context(fmt::format("read {}", path.string())));
+    }
+  }
+  std::fclose(file);
+  if (!format) return std::unexpected(format.error());
+  return decode_image(bytes, *format, options);
+}
+
+}  // namespace vt

@@ -1,0 +1,270 @@
+#include "render/image/png_encode.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "render/image/parallel_bands.h"
+
+// The PNG container is written here; the rows are filtered by us and compressed by zlib in
+// parallel bands. Each band is a raw deflate segment ended by a sync flush (the last by the
+// stream's end) and primed with the 32 KiB before it, so the segments join into one valid zlib
+// stream, as a multi-threaded gzip does. libdeflate would compress a single stream faster, but it
+// cannot end a segment without marking it final, so it cannot be split this way.
+
+namespace vt {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr int kLevel = 1;                    // zlib's fastest setting
+constexpr std::uint32_t kBandMinRows = 16;   // below this a band costs more than it saves
+constexpr std::size_t kWindow = 32768;       // deflate's window: the dictionary of a band
+constexpr std::size_t kMaxChunk = 1u << 30;  // PNG chunks hold at most 2^31 - 1 bytes
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+Status write_chunk(const PngSink& sink, const char type[4], const std::uint8_t* data,
+                   std::size_t size) {
+  std::array<std::uint8_t, 8> head;
+  put32(head.data(), static_cast<std::uint32_t>(size));
+  std::memcpy(head.data() + 4, type, 4);
+  uLong crc = crc32(0, head.data() + 4, 4);
+  if (size > 0) crc = crc32_z(crc, data, size);
+  std::array<std::uint8_t, 4> tail;
+  put32(tail.data(), static_cast<std::uint32_t>(crc));
+  if (auto ok = sink(head); !ok) return ok;
+  if (size > 0) {
+    if (auto ok = sink({data, size}); !ok) return ok;
+  }
+  return sink(tail);
+}
+
+// PNG stores straight alpha; opaque rows (every finished picture) are used as they are.
+const std::uint8_t* straight_row(const std::uint8_t* src, std::uint32_t width, std::uint8_t* buf) {
+  std::uint32_t x = 0;
+  while (x < width && src[x * 4 + 3] == 255) ++x;
+  if (x == width) return src;
+  std::memcpy(buf, src, std::size_t{width} * 4);
+  for (; x < width; ++x) {
+    std::uint8_t* p = buf + std::size_t{x} * 4;
+    const unsigned a = p[3];
+    if (a == 255) continue;
+    if (a == 0) {
+      p[0] = p[1] = p[2] = 0;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c)
+      p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
+  }
+  return buf;
+}
+
+inline int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+inline int residual_cost(int v) { return std::abs(static_cast<int>(static_cast<std::int8_t>(v))); }
+
+// The usual minimum-sum-of-absolute-residuals choice, judged on every fourth pixel: the
+// residuals depend only on the raw rows, so a sample judges the row almost as well at a quarter
+// of the cost.
+int choose_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t len) {
+  std::array<long, 5> cost{};
+  for (std::size_t i = 0; i < len; i += 16) {
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const int x = cur[k], b = prev[k];
+      const int a = k >= 4 ? cur[k - 4] : 0, c = k >= 4 ? prev[k - 4] : 0;
+      cost[0] += residual_cost(x);
+      cost[1] += residual_cost(x - a);
+      cost[2] += residual_cost(x - b);
+      cost[3] += residual_cost(x - ((a + b) >> 1));
+      cost[4] += residual_cost(x - paeth(a, b, c));
+    }
+  }
+  return static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+}
+
+void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t len,
+                std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(type);
+  ++out;
+  switch (type) {
+    case 0:
+      std::memcpy(out, cur, len);
+      break;
+    case 1:
+      std::memcpy(out, cur, 4);
+      for (std::size_t i = 4; i < len; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - 4]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < len; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
+      for (std::size_t i = 4; i < len; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - 4] + prev[i]) >> 1));
+      }
+      break;
+    default:
+      for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      for (std::size_t i = 4; i < len; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - 4], prev[i], prev[i - 4]));
+      }
+      break;
+  }
+}
+
+struct Band {
+  std::uint32_t y0 = 0, y1 = 0;
+  std::vector<std::uint8_t> deflated;
+  uLong adler = 1;
+  bool failed = false;
+};
+
+void filter_band(const RgbaView& image, Band& band, std::uint8_t* filtered) {
+  const std::size_t len = std::size_t{image.width} * 4;
+  std::vector<std::uint8_t> zeros(len, 0), buf_a(len), buf_b(len);
+  // A scratch row is only needed for rows with transparency; the two alternate so the previous
+  // row stays intact.
+  auto scratch_for = [&](const std::uint8_t* prev) {
+    return prev == buf_a.data() ? buf_b.data() : buf_a.data();
+  };
+  const std::uint8_t* prev =
+      band.y0 == 0 ? zeros.data() : straight_row(image.row(band.y0 - 1), image.width, buf_a.data());
+  for (std::uint32_t y = band.y0; y < band.y1; ++y) {
+    const std::uint8_t* cur = straight_row(image.row(y), image.width, scratch_for(prev));
+    std::uint8_t* out = filtered + std::size_t{y} * (len + 1);
+    filter_row(choose_filter(cur, prev, len), cur, prev, len, out);
+    prev = cur;
+  }
+}
+
+void deflate_band(Band& band, const std::uint8_t* filtered, std::size_t row_len, bool first,
+                  bool last) {
+  const std::uint8_t* begin = filtered + std::size_t{band.y0} * row_len;
+  const std::size_t size = std::size_t{band.y1 - band.y0} * row_len;
+  band.adler = adler32_z(1, begin, size);
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    band.failed = true;
+    return;
+  }
+  if (!first) {
+    const std::size_t dict = std::min(kWindow, std::size_t{band.y0} * row_len);
+    deflateSetDictionary(&z, begin - dict, static_cast<uInt>(dict));
+  }
+  std::vector<std::uint8_t>& out = band.deflated;
+  const std::size_t head = first ? 2 : 0;
+  out.resize(head + deflateBound(&z, size) + 64);
+  if (first) out[0] = 0x78, out[1] = 0x01;  // zlib header: 32 KiB window, fastest level
+  z.next_in = const_cast<Bytef*>(begin);
+  std::size_t produced = head;
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  std::size_t remaining = size;
+  for (;;) {
+    const std::size_t step = std::min<std::size_t>(remaining, 1u << 30);
+    z.avail_in = static_cast<uInt>(step);
+    const int mode = step == remaining ? flush : Z_NO_FLUSH;
+    int rc;
+    do {
+      if (out.size() - produced < 64) out.resize(out.size() * 2);
+      z.next_out = out.data() + produced;
+      const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
+      z.avail_out = static_cast<uInt>(room);
+      rc = deflate(&z, mode);
+      produced += room - z.avail_out;
+      if (rc == Z_STREAM_ERROR) {
+        band.failed = true;
+        deflateEnd(&z);
+        return;
+      }
+    } while (z.avail_out == 0 || (mode == Z_FINISH && rc != Z_STREAM_END));
+    remaining -= step;
+    if (remaining == 0) break;
+  }
+  deflateEnd(&z);
+  out.resize(produced);
+}
+
+}  // namespace
+
+Status encode_png(const RgbaView& image, const PngSink& sink) {
+  if (image.width == 0 || image.height == 0 || image.data == nullptr) {
+    return fail("png: the image is empty");
+  }
+  if (auto ok = check_image_size(image.width, image.height); !ok) {
+    return fail(ok.error().context("png"));
+  }
+  const std::size_t row_len = std::size_t{image.width} * 4 + 1;
+  std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[row_len * image.height]);
+  if (!filtered) return fail("png: out of memory");
+
+  const std::size_t wanted = image_worker_count() * 2;
+  const std::size_t band_count =
+      std::clamp<std::size_t>(image.height / kBandMinRows, 1, std::max<std::size_t>(wanted, 1));
+  std::vector<Band> bands(band_count);
+  for (std::size_t i = 0; i < band_count; ++i) {
+    bands[i].y0 = static_cast<std::uint32_t>(image.height * i / band_count);
+    bands[i].y1 = static_cast<std::uint32_t>(image.height * (i + 1) / band_count);
+  }
+  run_bands(band_count, [&](std::size_t i) { filter_band(image, bands[i], filtered.get()); });
+  run_bands(band_count, [&](std::size_t i) {
+    deflate_band(bands[i], filtered.get(), row_len, i == 0, i + 1 == band_count);
+  });
+  filtered.reset();
+
+  uLong adler = bands[0].adler;
+  for (std::size_t i = 0; i < band_count; ++i) {
+    if (bands[i].failed) return fail("png: compression failed");
+    if (i > 0) {
+      adler =
+          adler32_combine(adler, bands[i].adler,
+                          static_cast<z_off_t>(std::size_t{bands[i].y1 - bands[i].y0} * row_len));
+    }
+  }
+
+  if (auto ok = sink(kSignature); !ok) return ok;
+  std::array<std::uint8_t, 13> ihdr{};
+  put32(ihdr.data(), image.width);
+  put32(ihdr.data() + 4, image.height);
+  ihdr[8] = 8;  // bits per channel
+  ihdr[9] = 6;  // RGBA
+  if (auto ok = write_chunk(sink, "IHDR", ihdr.data(), ihdr.size()); !ok) return ok;
+  for (const Band& band : bands) {
+    for (std::size_t at = 0; at < band.deflated.size(); at += kMaxChunk) {
+      const std::size_t n = std::min(kMaxChunk, band.deflated.size() - at);
+      if (auto ok = write_chunk(sink, "IDAT", band.deflated.data() + at, n); !ok) return ok;
+    }
+  }
+  std::array<std::uint8_t, 4> trailer;
+  put32(trailer.data(), static_cast<std::uint32_t>(adler));
+  if (auto ok = write_chunk(sink, "IDAT", trailer.data(), trailer.size()); !ok) return ok;
+  return write_chunk(sink, "IEND", nullptr, 0);
+}
+
+Result<std::vector<std::uint8_t>> encode_png(const RgbaView& image) {
+  std::vector<std::uint8_t> out;
+  out.reserve(std::size_t{image.width} * image.height * 2 + 1024);  // about half the raw size
+  auto ok = encode_png(image, [&](std::span<const std::uint8_t> bytes) -> Status {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return {};
+  });
+  if (!ok) return std::unexpected(ok.error());
+  return out;
+}
+
+}  // namespace vt

@@ -1,0 +1,207 @@
+#include "render/image/image_decode.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "image_fixtures.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ImageFormat, TakenFromTheExtensionOnly) {
+  struct Case {
+    const char* path;
+    int format;  // -1: unknown
+  };
+  const Case cases[] = {
+      {"a.jpg", 0},      {"B.JPEG", 0},     {"c.Jpg", 0},  {"d.png", 1},       {"e.PNG", 1},
+      {"f.webp", 2},     {"g.WebP", 2},     {"h.gif", -1}, {"i", -1},          {".png", -1},
+      {"dir.png/x", -1}, {"j.png.txt", -1}, {"k.jpe", -1}, {"/x/y/z.jpeg", 0},
+  };
+  for (const Case& c : cases) {
+    auto f = image_format_from_path(c.path);
+    if (c.format < 0) {
+      ASSERT_FALSE(f) << c.path;
+      EXPECT_EQ(f.error().message(),
+                fmt::format("unknown image format: {}", fs::path(c.path).filename().string()));
+    } else {
+      ASSERT_TRUE(f) << c.path;
+      EXPECT_EQ(static_cast<int>(*f), c.format) << c.path;
+    }
+  }
+}
+
+TEST(JpegScale, LargestDenominatorThatStillCovers) {
+  struct Case {
+    std::uint32_t w, h, min_w, min_h;
+    int d;
+  };
+  const Case cases[] = {
+      {3264, 2448, 0, 0, 1},        // no target: full size
+      {3264, 2448, 1920, 1080, 1},  // 1632 < 1920: no scaling
+      {3840, 2160, 1920, 1080, 2},  // exactly half
+      {3841, 2161, 1921, 1081, 2},  // rounded up: 1921 x 1081
+      {3840, 2160, 1921, 1080, 1}, {4000, 3000, 500, 375, 8},
+      {4000, 3000, 501, 375, 4},   {4000, 3000, 904, 508, 4},
+      {4000, 3000, 1001, 10, 2},   {7, 7, 1, 1, 8},  // 1 x 1 after rounding up
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jpeg_scale_denominator(c.w, c.h, c.min_w, c.min_h), c.d)
+        << c.w << "x" << c.h << " for " << c.min_w << "x" << c.min_h;
+  }
+}
+
+TEST(DecodeJpeg, FullAndDctScaledSizes) {
+  const RgbaImage src = test::photo_like(64, 48);
+  const auto bytes = test::make_jpeg(src);
+  struct Case {
+    std::uint32_t min_w, min_h, w, h;
+  };
+  const Case cases[] = {{0, 0, 64, 48},   {33, 24, 64, 48}, {32, 24, 32, 24},
+                        {16, 12, 16, 12}, {8, 6, 8, 6},     {1, 1, 8, 6}};
+  for (const Case& c : cases) {
+    auto img = decode_image(bytes, ImageFormat::Jpeg, {c.min_w, c.min_h});
+    ASSERT_TRUE(img) << img.error().full();
+    EXPECT_EQ(img->width, c.w);
+    EXPECT_EQ(img->height, c.h);
+    ASSERT_EQ(img->pixels.size(), std::size_t{c.w} * c.h * 4);
+    for (std::size_t i = 3; i < img->pixels.size(); i += 4) ASSERT_EQ(img->pixels[i], 255);
+  }
+  // At full size the colours come back within the JPEG's loss.
+  auto img = decode_image(bytes, ImageFormat::Jpeg);
+  ASSERT_TRUE(img);
+  double err = 0;
+  for (std::size_t i = 0; i < src.pixels.size(); ++i) {
+    err += std::abs(int{src.pixels[i]} - int{img->pixels[i]});
+  }
+  EXPECT_LT(err / static_cast<double>(src.pixels.size()), 3.0);
+}
+
+TEST(DecodeJpeg, GreyscaleBecomesRgb) {
+  const auto bytes = test::make_jpeg(test::photo_like(16, 16), /*grey=*/true);
+  auto img = decode_image(bytes, ImageFormat::Jpeg);
+  ASSERT_TRUE(img) << img.error().full();
+  for (std::size_t i = 0; i < img->pixels.size(); i += 4) {
+    ASSERT_EQ(img->pixels[i], img->pixels[i + 1]);
+    ASSERT_EQ(img->pixels[i], img->pixels[i + 2]);
+    ASSERT_EQ(img->pixels[i + 3], 255);
+  }
+}
+
+// Straight alpha in the file, premultiplied (rounded to nearest) in memory; a fully transparent
+// pixel loses its colour.
+TEST(DecodePngAndWebp, PremultiplyStraightAlpha) {
+  const std::uint8_t straight[] = {200, 100, 50, 128, 255, 255, 255, 0,
+                                   10,  20,  30, 255, 255, 128, 1,   1};
+  const std::uint8_t expected[] = {100, 50, 25, 128, 0, 0, 0, 0, 10, 20, 30, 255, 1, 1, 0, 1};
+  const auto png = test::make_png(straight, 2, 2);
+  const auto webp = test::make_webp(straight, 2, 2);
+  for (auto [bytes, format] : {std::pair{&png, ImageFormat::Png}, {&webp, ImageFormat::Webp}}) {
+    auto img = decode_image(*bytes, format);
+    ASSERT_TRUE(img) << img.error().full();
+    ASSERT_EQ(img->width, 2u);
+    ASSERT_EQ(img->height, 2u);
+    EXPECT_EQ(img->pixels, std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
+  }
+}
+
+// A PNG's signature and header, then the start of an IDAT chunk: enough for its size to be read.
+std::vector<std::uint8_t> png_header_only(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> b = {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (std::uint32_t v : {w, h}) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+  }
+  for (std::uint8_t v : {8, 6, 0, 0, 0}) b.push_back(static_cast<std::uint8_t>(v));
+  const uLong crc = crc32(0, b.data() + 12, 17);
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(crc >> s));
+  const char idat[] = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x01, 0, 0, 0, 0};
+  b.insert(b.end(), idat, idat + sizeof idat);
+  return b;
+}
+
+// The JPEG's frame header with its height and width replaced.
+std::vector<std::uint8_t> jpeg_with_size(std::uint16_t w, std::uint16_t h) {
+  auto b = test::make_jpeg(test::photo_like(8, 8));
+  for (std::size_t i = 0; i + 8 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      b[i + 5] = static_cast<std::uint8_t>(h >> 8), b[i + 6] = static_cast<std::uint8_t>(h);
+      b[i + 7] = static_cast<std::uint8_t>(w >> 8), b[i + 8] = static_cast<std::uint8_t>(w);
+      break;
+    }
+  }
+  return b;
+}
+
+TEST(DecodeLimits, SidesAndPixelCountAreCappedBeforeDecoding) {
+  const std::string limits = "(at most 16384 pixels a side and 268435456 pixels in all)";
+  for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{16385, 1},
+                      {1, 16385},
+                      {20000, 100},
+                      {65535, 65535}}) {
+    auto png = decode_image(png_header_only(w, h), ImageFormat::Png);
+    ASSERT_FALSE(png);
+    EXPECT_EQ(png.error().full(), fmt::format("png: image too large: {}x{} {}", w, h, limits));
+    // libjpeg refuses more than 65500 by itself.
+    if (w <= 65500 && h <= 65500) {
+      auto jpeg =
+          decode_image(jpeg_with_size(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)),
+                       ImageFormat::Jpeg);
+      ASSERT_FALSE(jpeg);
+      EXPECT_EQ(jpeg.error().full(), fmt::format("jpeg: image too large: {}x{} {}", w, h, limits));
+    }
+  }
+  // The limits themselves are allowed.
+  EXPECT_TRUE(check_image_size(16384, 16384));
+  EXPECT_TRUE(check_image_size(1, 16384));
+  EXPECT_FALSE(check_image_size(16384, 16385));
+  EXPECT_EQ(check_image_size(0, 10).error().message(), "image has no pixels");
+}
+
+TEST(DecodeErrors, BadBytesNameTheFormat) {
+  const std::vector<std::uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  auto png_bytes = test::make_png(test::photo_like(32, 32).pixels.data(), 32, 32);
+  png_bytes.resize(png_bytes.size() / 2);
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    ImageFormat format;
+    const char* prefix;
+  } cases[] = {{junk, ImageFormat::Jpeg, "jpeg: "},
+               {junk, ImageFormat::Png, "png: "},
+               {junk, ImageFormat::Webp, "webp: "},
+               {{}, ImageFormat::Jpeg, "jpeg: "},
+               {png_bytes, ImageFormat::Png, "png: "}};
+  for (const auto& c : cases) {
+    auto img = decode_image(c.bytes, c.format);
+    ASSERT_FALSE(img) << c.prefix;
+    EXPECT_EQ(img.error().full().rfind(c.prefix, 0), 0u) << img.error().full();
+  }
+}
+
+TEST(DecodeFile, ExtensionDecidesAndMissingFileIsAnOpenError) {
+  const fs::path dir = fs::path(VT_TEST_OUTPUT_DIR) / "image_decode";
+  fs::create_directories(dir);
+  const RgbaImage src = test::photo_like(5, 3);
+  const auto png = test::make_png(src.pixels.data(), 5, 3);
+  for (const char* name : {"pic.png", "pic.gif", "pic"}) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  auto ok = decode_image_file(dir / "pic.png");
+  ASSERT_TRUE(ok) << ok.error().full();
+  EXPECT_EQ(ok->pixels, src.pixels);
+
+  EXPECT_EQ(decode_image_file(dir / "pic.gif").error().full(), "unknown image format: pic.gif");
+  EXPECT_EQ(decode_image_file(dir / "pic").error().full(), "unknown image format: pic");
+  const fs::path missing = dir / "missing.png";
+  EXPECT_EQ(decode_image_file(missing).error().full(),
+            fmt::format("open {}: {}", missing.string(), errno_text(ENOENT)));
+}
+
+}  // namespace
+}  // namespace vt
