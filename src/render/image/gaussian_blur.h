@@ -1,5 +1,5 @@
-// A fast approximation of a Gaussian blur: three box blurs in each direction whose widths are
-// chosen so their variance matches the sigma, with the edges clamped. Cost does not grow with
+// A fast approximation of a Gaussian blur: three box blurs in each direction, each with fractional
+// end weights so their variance matches sigma^2, with the edges clamped. Cost does not grow with
 // sigma.
 #pragma once
 

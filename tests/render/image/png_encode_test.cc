@@ -1,0 +1,117 @@
+#include "render/image/png_encode.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+
+#include "image_fixtures.h"
+#include "render/image/image_decode.h"
+
+namespace vt {
+namespace {
+
+// Decodes with libpng's own reader, which checks every chunk's CRC and the zlib stream's
+// checksum, and returns straight RGBA.
+std::vector<std::uint8_t> libpng_decode(const std::vector<std::uint8_t>& bytes, std::uint32_t* w,
+                                        std::uint32_t* h) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) << png.message;
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> out(PNG_IMAGE_SIZE(png));
+  EXPECT_TRUE(png_image_finish_read(&png, nullptr, out.data(), 0, nullptr)) << png.message;
+  *w = png.width;
+  *h = png.height;
+  return out;
+}
+
+// Sizes from one pixel to many bands (several threads, each band its own deflate segment).
+TEST(PngEncode, OpaqueRoundTripIsExact) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},    {3, 17},     {17, 3},
+                                                           {640, 15}, {1000, 300}, {257, 1031}};
+  for (auto [w, h] : sizes) {
+    const RgbaImage src = test::photo_like(w, h, w + h);
+    auto bytes = encode_png(view_of(src));
+    ASSERT_TRUE(bytes) << bytes.error().full();
+    std::uint32_t dw = 0, dh = 0;
+    const auto pixels = libpng_decode(*bytes, &dw, &dh);
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    ASSERT_EQ(pixels, src.pixels) << w << "x" << h;
+    // The header says 8-bit RGBA.
+    ASSERT_GE(bytes->size(), 33u);
+    EXPECT_EQ((*bytes)[24], 8);
+    EXPECT_EQ((*bytes)[25], 6);
+  }
+}
+
+// PNG keeps straight alpha: premultiplied pixels are divided out on the way in and come back as
+// they were through our premultiplying decoder.
+TEST(PngEncode, TransparentPixelsAreStoredStraight) {
+  RgbaImage src(4, 40);
+  for (std::uint32_t y = 0; y < src.height; ++y) {
+    for (std::uint32_t x = 0; x < src.width; ++x) {
+      std::uint8_t* p = src.row(y) + x * 4;
+      const std::uint8_t a = static_cast<std::uint8_t>((y * 4 + x) * 255 / 159);
+      p[0] = a, p[1] = static_cast<std::uint8_t>(a / 2), p[2] = static_cast<std::uint8_t>(a / 3);
+      p[3] = a;
+    }
+  }
+  auto bytes = encode_png(view_of(src));
+  ASSERT_TRUE(bytes);
+  std::uint32_t w = 0, h = 0;
+  const auto straight = libpng_decode(*bytes, &w, &h);
+  // Row 20, pixel 0: alpha 128, premultiplied red 128 is straight 255.
+  EXPECT_EQ(straight[(20 * 4) * 4 + 0], 255);
+  EXPECT_EQ(straight[(20 * 4) * 4 + 3], 128);
+  auto back = decode_image(*bytes, ImageFormat::Png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixels, src.pixels);
+}
+
+// A sub-view with a stride wider than its rows encodes only its own pixels.
+TEST(PngEncode, ViewsWithPaddedRows) {
+  const RgbaImage big = test::photo_like(50, 40);
+  const RgbaView part = sub_view(view_of(big), 10, 5, 20, 30);
+  auto bytes = encode_png(part);
+  ASSERT_TRUE(bytes);
+  auto back = decode_image(*bytes, ImageFormat::Png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixels, copy_image(part).pixels);
+}
+
+// Flat areas must compress to almost nothing: a wrong filter choice or a flush per row would
+// show here.
+TEST(PngEncode, FlatPictureIsSmall) {
+  RgbaImage flat(1920, 1080);
+  for (std::size_t i = 0; i < flat.pixels.size(); i += 4) {
+    flat.pixels[i] = 20, flat.pixels[i + 1] = 22, flat.pixels[i + 2] = 36, flat.pixels[i + 3] = 255;
+  }
+  auto bytes = encode_png(view_of(flat));
+  ASSERT_TRUE(bytes);
+  EXPECT_LT(bytes->size(), 40000u);
+  auto back = decode_image(*bytes, ImageFormat::Png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixels, flat.pixels);
+}
+
+TEST(PngEncode, SinkErrorStopsTheEncoding) {
+  const RgbaImage src = test::photo_like(64, 64);
+  int calls = 0;
+  auto status = encode_png(view_of(src), [&](std::span<const std::uint8_t>) -> Status {
+    if (++calls == 3) return fail("disk full");
+    return {};
+  });
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().full(), "disk full");
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(PngEncode, EmptyImageIsAnError) {
+  EXPECT_EQ(encode_png(RgbaView{}).error().full(), "png: the image is empty");
+}
+
+}  // namespace
+}  // namespace vt
