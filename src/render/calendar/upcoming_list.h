@@ -1,0 +1,17 @@
+// The "UPCOMING" list of the glass panel and the poster's calendar panel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/events.h"
+#include "render/scene.h"
+
+namespace vt {
+
+// Height 42 x items + 18.5.
+void write_upcoming_list(std::string& body, const Scene& scene,
+                         const std::vector<UpcomingItem>& items, float x, float y, float width);
+float upcoming_list_height(std::size_t items);
+
+}  // namespace vt
