@@ -1,13 +1,14 @@
 #include "render/compose.h"
 
+#include "render/layout/compose_templates.h"
+
 namespace vt {
 
-// Stand-in until the template writers land: no content layers, so a picture shows only its
-// background, scrim and pixel passes. The template composition replaces this body and keeps the
-// signature.
-ComposedLayers compose_scene(const Scene& /*scene*/, const FontContext& /*fonts*/,
-                             const Scrim& /*scrim*/) {
-  return ComposedLayers{};
+ComposedLayers compose_scene(const Scene& scene, const FontContext& fonts, const Scrim& scrim) {
+  // Template D: the poster composition takes the scene here when the poster fits it (poster_fits
+  // and compose_poster, with the empty layers and the composition frame); until the poster lands
+  // every D scene is laid out as template A, which is also what a poster that does not fit gets.
+  return compose_templates(scene, fonts, scrim);
 }
 
 }  // namespace vt
