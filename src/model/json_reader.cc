@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "base/utf8.h"
+
 namespace vt {
 namespace {
 
@@ -16,24 +18,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Length of the well-formed UTF-8 sequence starting at s[i] (a byte of 0x80 or more), 0 when
@@ -300,7 +284,7 @@ JsonStatus JsonTextReader::scan_string(std::string& out) {
           }
           cp = 0x10000 + ((cp - 0xD800) << 10) + (*n2 - 0xDC00);
         }
-        append_code_point(out, cp);
+        append_utf8(out, static_cast<char32_t>(cp));
         break;
       }
       default:
@@ -532,6 +516,15 @@ JsonResult<bool> JsonTextReader::consume_null() {
 // recursion and without the nesting budget.
 JsonStatus JsonTextReader::skip_value() {
   std::vector<char> open;
+  // A member's key and its colon.
+  auto skip_key = [this]() -> JsonStatus {
+    if (auto s = skip_string(); !s) return s;
+    const auto c = peek();
+    if (!c) return std::unexpected(error_at_next("EOF while parsing an object"));
+    if (*c != ':') return std::unexpected(error_at_next("expected `:`"));
+    ++pos_;
+    return {};
+  };
   for (;;) {
     // A value is expected here.
     auto c = peek();
@@ -570,11 +563,7 @@ JsonStatus JsonTextReader::skip_value() {
           break;
         }
         if (*c != '"') return std::unexpected(error_at_next("key must be a string"));
-        if (auto s = skip_string(); !s) return s;
-        c = peek();
-        if (!c) return std::unexpected(error_at_next("EOF while parsing an object"));
-        if (*c != ':') return std::unexpected(error_at_next("expected `:`"));
-        ++pos_;
+        if (auto s = skip_key(); !s) return s;
         open.push_back('{');
         value_done = false;
         break;
@@ -611,11 +600,7 @@ JsonStatus JsonTextReader::skip_value() {
       if (*c == (array ? ']' : '}')) return std::unexpected(error_at_next("trailing comma"));
       if (!array) {
         if (*c != '"') return std::unexpected(error_at_next("key must be a string"));
-        if (auto s = skip_string(); !s) return s;
-        c = peek();
-        if (!c) return std::unexpected(error_at_next("EOF while parsing an object"));
-        if (*c != ':') return std::unexpected(error_at_next("expected `:`"));
-        ++pos_;
+        if (auto s = skip_key(); !s) return s;
       }
       break;
     }
@@ -711,69 +696,68 @@ JsonResult<Json> JsonTextReader::read_value() {
   }
 }
 
-JsonStatus JsonTextReader::begin_array(std::string_view expected) {
+JsonResult<char> JsonTextReader::open_container(bool array, bool object,
+                                                std::string_view expected) {
   const auto c = peek();
-  if (c != '[') return std::unexpected(invalid_type_here(expected));
-  if (auto s = take_level(); !s) return s;
+  if (!((array && c == '[') || (object && c == '{'))) {
+    return std::unexpected(invalid_type_here(expected));
+  }
+  if (auto s = take_level(); !s) return std::unexpected(std::move(s.error()));
   ++pos_;
   first_ = true;
+  return *c;
+}
+
+JsonStatus JsonTextReader::begin_array(std::string_view expected) {
+  auto c = open_container(true, false, expected);
+  if (!c) return std::unexpected(std::move(c.error()));
   return {};
 }
 
 JsonStatus JsonTextReader::begin_object(std::string_view expected) {
-  const auto c = peek();
-  if (c != '{') return std::unexpected(invalid_type_here(expected));
-  if (auto s = take_level(); !s) return s;
-  ++pos_;
-  first_ = true;
+  auto c = open_container(false, true, expected);
+  if (!c) return std::unexpected(std::move(c.error()));
   return {};
 }
 
 JsonResult<JsonTextReader::Form> JsonTextReader::begin_record(std::string_view struct_name) {
-  const auto c = peek();
-  if (c != '{' && c != '[') return std::unexpected(invalid_type_here(struct_name));
-  if (auto s = take_level(); !s) return std::unexpected(std::move(s.error()));
-  ++pos_;
-  first_ = true;
+  auto c = open_container(true, true, struct_name);
+  if (!c) return std::unexpected(std::move(c.error()));
   return *c == '{' ? Form::Object : Form::Array;
 }
 
-JsonResult<bool> JsonTextReader::next_element() {
+// Before an element or member: whether one follows, the separator and closer read.
+JsonResult<bool> JsonTextReader::next_entry(char close) {
   const bool first = first_;
   first_ = false;
+  const bool array = close == ']';
   auto c = peek();
-  if (!c) return std::unexpected(error_at_next("EOF while parsing a list"));
-  if (*c == ']') {
+  if (!c) {
+    return std::unexpected(
+        error_at_next(array ? "EOF while parsing a list" : "EOF while parsing an object"));
+  }
+  if (*c == close) {
     ++pos_;
     ++depth_;
     return false;
   }
   if (first) return true;
-  if (*c != ',') return std::unexpected(error_at_next("expected `,` or `]`"));
+  if (*c != ',') {
+    return std::unexpected(error_at_next(array ? "expected `,` or `]`" : "expected `,` or `}`"));
+  }
   ++pos_;
   c = peek();
   if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
-  if (*c == ']') return std::unexpected(error_at_next("trailing comma"));
+  if (*c == close) return std::unexpected(error_at_next("trailing comma"));
   return true;
 }
 
+JsonResult<bool> JsonTextReader::next_element() { return next_entry(']'); }
+
 JsonResult<bool> JsonTextReader::next_key(std::string_view& key) {
-  const bool first = first_;
-  first_ = false;
+  auto more = next_entry('}');
+  if (!more || !*more) return more;
   auto c = peek();
-  if (!c) return std::unexpected(error_at_next("EOF while parsing an object"));
-  if (*c == '}') {
-    ++pos_;
-    ++depth_;
-    return false;
-  }
-  if (!first) {
-    if (*c != ',') return std::unexpected(error_at_next("expected `,` or `}`"));
-    ++pos_;
-    c = peek();
-    if (!c) return std::unexpected(error_at_next("EOF while parsing a value"));
-    if (*c == '}') return std::unexpected(error_at_next("trailing comma"));
-  }
   if (*c != '"') return std::unexpected(error_at_next("key must be a string"));
   // Plain keys are views into the text; keys with escapes are decoded into the scratch.
   const std::size_t start = pos_ + 1;

@@ -145,6 +145,8 @@ class JsonTextReader {
   };
 
   JsonStatus take_level();
+  JsonResult<char> open_container(bool array, bool object, std::string_view expected);
+  JsonResult<bool> next_entry(char close);
   std::optional<char> next_byte() const {
     return pos_ < text_.size() ? std::optional<char>(text_[pos_]) : std::nullopt;
   }

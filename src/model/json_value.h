@@ -35,6 +35,19 @@ std::string json_describe(const Json& value);
 // "invalid type: {describe(found)}, expected {expected}" as a JsonError without a position.
 JsonError json_invalid_type(const Json& found, std::string_view expected);
 
+// Records described by a member table (below). Declared here so that the list, map and
+// optional readers find them for record types of any namespace.
+template <class Rec>
+struct JsonRecord;
+template <class Rec>
+concept JsonRecordType = requires(const Rec* p) {
+  { json_record_of(p) } -> std::convertible_to<const JsonRecord<Rec>&>;
+};
+template <JsonRecordType Rec>
+JsonStatus json_read(const Json& v, Rec& out);
+template <JsonRecordType Rec>
+Json json_to_value(const Rec& rec);
+
 // --- One value of a member type from a value tree.
 JsonStatus json_read(const Json& v, std::string& out);
 JsonStatus json_read(const Json& v, bool& out);
@@ -164,11 +177,6 @@ constexpr JsonMember<typename json_detail::MemberOf<Ptr>::Record> json_member(
       [](const Rec& rec) -> Json { return json_to_value(rec.*Ptr); },
   };
 }
-
-template <class Rec>
-concept JsonRecordType = requires(const Rec* p) {
-  { json_record_of(p) } -> std::convertible_to<const JsonRecord<Rec>&>;
-};
 
 // The record's text reader: object or array form, every member optional.
 template <class Rec>
