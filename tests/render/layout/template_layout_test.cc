@@ -1,0 +1,154 @@
+// Block rectangles of templates A, B and C in every content mode, landscape and portrait, worked
+// out by hand from the layout rules with the stub measurer (every character half its size).
+#include <gtest/gtest.h>
+
+#include "layout_fixtures.h"
+#include "render/layout/compose_frame.h"
+#include "render/layout/compose_templates.h"
+
+namespace vt {
+namespace {
+
+using test::content_scene;
+using test::SceneOptions;
+
+struct Expected {
+  const char* name;
+  float x, y, w, h;
+};
+
+void expect_blocks(const ComposedLayers& layers, std::initializer_list<Expected> want) {
+  ASSERT_EQ(layers.blocks.size(), want.size()) << test::block_lines(layers);
+  std::size_t i = 0;
+  for (const Expected& e : want) {
+    const BlockRect& b = layers.blocks[i++];
+    SCOPED_TRACE(test::block_lines(layers));
+    EXPECT_EQ(b.name, e.name);
+    EXPECT_NEAR(b.x, e.x, 0.01f) << e.name;
+    EXPECT_NEAR(b.y, e.y, 0.01f) << e.name;
+    EXPECT_NEAR(b.width, e.w, 0.01f) << e.name;
+    EXPECT_NEAR(b.height, e.h, 0.01f) << e.name;
+  }
+}
+
+ComposedLayers compose(const Scene& scene) {
+  return compose_templates(scene, test::stub_fonts(), test::test_scrim());
+}
+
+// The made-with line "Made with Vistane · vistane.app" is 31 characters of 11 px: 170.5 wide,
+// its sign 16.42 further left, centred 21.5 above the work area's bottom edge.
+constexpr float kMadeLandscapeX = 1848 - 170.5f - 16.416666f;
+constexpr float kMadeWidth = 170.5f + 16.416666f;
+
+TEST(TemplateLayout, GlassPanelLandscapeFull) {
+  // 26 November 2026: November starts on a Sunday (5 rows), December needs 5 rows; a focus event
+  // and four other upcoming items. M = 314.5, C = 172, h = 34 + M + 49 + C + 233.5 + 28 = 831.
+  // The quote: three lines of 84 px (92.4 high) at most 16 characters (672 wide); author row 18,
+  // source row 18.2: 352.4 high, ending at 1080 - 104.
+  // Resolutions (list): the slot left of the panel is 150..575.6, so the column shrinks to scale
+  // 0.8 with limits 2, 2, 3: 320 by 0.8 x (54 + 156 + 156 + 162).
+  const auto layers = compose(content_scene(1920, 1080, {}));
+  expect_blocks(layers, {{"quote", 72, 623.6f, 672, 352.4f},
+                         {"panel", 1396, 104.5f, 452, 831},
+                         {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12},
+                         {"resolutions", 72, 150, 320, 422.4f}});
+  EXPECT_EQ(layers.panels.size(), 1u);
+  EXPECT_EQ(layers.frame, (std::array<float, 5>{1920, 1080, 72, 1848, 1040}));
+}
+
+TEST(TemplateLayout, GlassPanelLandscapeCalendarAndQuoteModes) {
+  SceneOptions calendar;
+  calendar.mode = ContentMode::Calendar;
+  // No quote block: the resolutions slot runs from 150 down to the bottom margin.
+  expect_blocks(compose(content_scene(1920, 1080, calendar)),
+                {{"panel", 1396, 104.5f, 452, 831},
+                 {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 150, 400, 540}});
+
+  SceneOptions quote;
+  quote.mode = ContentMode::Quote;
+  // Quote-only: 80 px lines (40 per character) at the right, centred on 0.6 H; the panel goes to
+  // the free column at the left, middle of 72..976.
+  expect_blocks(compose(content_scene(1920, 1080, quote)),
+                {{"quote", 1848 - 640, 648 - 169.6f, 640, 339.2f},
+                 {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 254, 400, 540}});
+}
+
+TEST(TemplateLayout, PhotoModeDrawsOnlyTheFooter) {
+  for (Template tpl : {Template::A, Template::B, Template::C}) {
+    SceneOptions o;
+    o.tpl = tpl;
+    o.mode = ContentMode::Photo;
+    const auto layers = compose(content_scene(1920, 1080, o));
+    expect_blocks(layers, {{"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12}});
+    EXPECT_TRUE(layers.layer2_svg.empty());
+    EXPECT_TRUE(layers.text_b_svg.empty());
+  }
+}
+
+TEST(TemplateLayout, GlassPanelPortrait) {
+  // 1080 x 1920, work area 1880 high. Quote centred on 0.17 H in 84 px lines of at most 16
+  // characters. Right column R = 172 + 45 + 144.5 (three items), panel h = R + 66.
+  // Resolutions: the free column 72..472 between the quote (+40) and the panel (-40).
+  const auto layers = compose(content_scene(1080, 1920, {}));
+  expect_blocks(layers, {{"quote", 540 - 336, 326.4f - 176.2f, 672, 352.4f},
+                         {"panel", 72, 1380.5f, 936, 427.5f},
+                         {"made", 1008 - 170.5f - 16.416666f, 1852.5f, kMadeWidth, 12},
+                         {"resolutions", 72, 671.55f, 400, 540}});
+}
+
+TEST(TemplateLayout, CentreStripLandscape) {
+  // The quote (104 px, 52 per character) is centred on 0.38 H; the strip holds three items:
+  // h = 18 + 52.2 + 113 = 183.2, bottom 50 + 40 above the canvas bottom. The resolutions row
+  // (900 by 150) needs 14.8 more than the gap, so the quote moves up by 14.8.
+  const auto layers = compose(content_scene(1920, 1080, {Template::B}));
+  expect_blocks(layers, {{"quote", 544, 186.4f, 832, 418.4f},
+                         {"strip", 72, 806.8f, 1776, 183.2f},
+                         {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12},
+                         {"resolutions", 510, 636.8f, 900, 150}});
+  EXPECT_EQ(layers.text_a_svg.find("url(#glow)"), std::string::npos);
+}
+
+TEST(TemplateLayout, CentreStripWithoutItemsOrResolutions) {
+  SceneOptions o{Template::B};
+  o.events = false;
+  o.resolutions = false;
+  const auto layers = compose(content_scene(1920, 1080, o));
+  // The strip is 146 high; its bottom sits 50 + the taskbar above the canvas bottom.
+  expect_blocks(layers, {{"quote", 544, 410.4f - 209.2f, 832, 418.4f},
+                         {"strip", 72, 1080 - 90 - 146.0f, 1776, 146},
+                         {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12}});
+}
+
+TEST(TemplateLayout, TerminalLandscape) {
+  // One quote line (45 characters of 12 px), an author line; calendar part 86.32 + 6 L; five
+  // items: h = 261.28 + 103.06 + 194.96 + 49.16 + 70 = 678.46. The resolutions column stands
+  // 76 right of the window, 470 wide in the terminal metrics: 54 + 3 x (90 + 56).
+  const auto layers = compose(content_scene(1920, 1080, {Template::C}));
+  expect_blocks(layers, {{"term", 72, 520 - 339.23f, 1010, 678.46f},
+                         {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12},
+                         {"resolutions", 1158, 520 - 339.23f, 470, 492}});
+}
+
+TEST(TemplateLayout, TerminalWithoutQuoteStartsWithTheCalendarPrompt) {
+  SceneOptions o{Template::C, ContentMode::Calendar};
+  o.resolutions = false;
+  const auto layers = compose(content_scene(1920, 1080, o));
+  ASSERT_FALSE(layers.blocks.empty());
+  EXPECT_EQ(layers.blocks[0].name, "term");
+  EXPECT_NE(layers.layer2_svg.find(">cal --next<"), std::string::npos);
+  EXPECT_EQ(layers.layer2_svg.find("quote --today"), std::string::npos);
+}
+
+TEST(TemplateLayout, QuoteModeOnTerminalIsTheQuoteOnlyBlock) {
+  SceneOptions o{Template::C, ContentMode::Quote};
+  o.resolutions = false;
+  const auto layers = compose(content_scene(1920, 1080, o));
+  expect_blocks(layers, {{"quote", 1848 - 640, 648 - 169.6f, 640, 339.2f},
+                         {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12}});
+  EXPECT_TRUE(layers.panels.empty());
+}
+
+}  // namespace
+}  // namespace vt
