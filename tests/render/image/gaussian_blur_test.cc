@@ -49,7 +49,8 @@ TEST(GaussianBlur, FlatStaysFlatAndTinySigmaIsNoOp) {
 // RGBA channels are blurred independently and exactly as a grey plane would be; the blur spreads
 // an impulse symmetrically.
 TEST(GaussianBlur, RgbaChannelsMatchGrey) {
-  const std::uint32_t w = 41, h = 29;
+  // Large enough that the RGBA blur runs in bands on several threads and the grey planes do not.
+  const std::uint32_t w = 600, h = 400;
   RgbaImage rgba(w, h);
   GreyImage planes[4];
   for (auto& p : planes) p = GreyImage(w, h);
