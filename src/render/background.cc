@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/image/image_decode.h"
+#include "render/image/image_resize.h"
 #include "render/svg_text.h"
 
 namespace vt {
@@ -136,6 +138,25 @@ CoverCrop cover_crop(std::uint32_t image_width, std::uint32_t image_height,
   crop.width = std::min(crop.width, image_width - crop.x);
   crop.height = std::min(crop.height, image_height - crop.y);
   return crop;
+}
+
+Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                                        std::uint32_t height, float anchor_x) {
+  // A JPEG much larger than the picture may be decoded at 1/2, 1/4 or 1/8 of its size, never
+  // below the picture's.
+  DecodeOptions options;
+  options.min_width = width;
+  options.min_height = height;
+  auto image = decode_image_file(path, options);
+  if (!image) return std::unexpected(image.error());
+  if (image->empty()) return failf("{}: image has no pixels", path.string());
+  const CoverCrop crop = cover_crop(image->width, image->height, width, height, anchor_x);
+  const RgbaView part = sub_view(view_of(*image), crop.x, crop.y, crop.width, crop.height);
+  if (part.width == width && part.height == height) return copy_image(part);
+  // The tent filter enlarges by linear interpolation between neighbouring pixels.
+  const ResizeFilter filter =
+      part.width < width ? ResizeFilter::Triangle : ResizeFilter::CatmullRom;
+  return resize_image(part, width, height, filter);
 }
 
 }  // namespace vt

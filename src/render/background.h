@@ -4,8 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
+
+#include "base/error.h"
+#include "render/image/rgba_image.h"
 
 namespace vt {
 
@@ -49,5 +53,12 @@ struct CoverCrop {
 };
 CoverCrop cover_crop(std::uint32_t image_width, std::uint32_t image_height,
                      std::uint32_t target_width, std::uint32_t target_height, float anchor_x);
+
+// The photo decoded by its extension (premultiplied), cover-cropped at the anchor and scaled to
+// exactly width x height: enlarged linearly, reduced with Catmull-Rom. A file that cannot be
+// opened is the error "open {path}" caused by the system's error; a decode failure is the image
+// library's.
+Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                                        std::uint32_t height, float anchor_x);
 
 }  // namespace vt

@@ -1,7 +1,10 @@
 #include "render/background.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <vector>
 
 namespace vt {
@@ -87,6 +90,42 @@ TEST(CoverCrop, NumbersOfTheReductionEnlargementAndAnchor) {
   EXPECT_EQ(cover_crop(4000, 2000, 1920, 1080, 7.0f), (CoverCrop{444, 0, 3556, 2000}));
   // A tall photo is cut in the middle.
   EXPECT_EQ(cover_crop(1000, 3000, 1920, 1080, 0.5f), (CoverCrop{0, 1218, 1000, 563}));
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+const std::filesystem::path kFixture =
+    std::filesystem::path(VT_TEST_DATA_DIR) / "render" / "transparent-photo.png";
+
+TEST(PhotoBackground, ExactSizeEnlargedOrReduced) {
+  for (auto [w, h] :
+       {std::pair<std::uint32_t, std::uint32_t>{64, 36}, {128, 72}, {32, 18}, {20, 40}}) {
+    auto photo = load_photo_background(kFixture, w, h, 0.5f);
+    ASSERT_TRUE(photo) << fmt::format("{:#}", photo.error());
+    EXPECT_EQ(photo->width, w);
+    EXPECT_EQ(photo->height, h);
+  }
+  // The fixture's left half is invisible red, premultiplied to nothing.
+  auto photo = load_photo_background(kFixture, 64, 36, 0.5f);
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->pixels[0], 0);
+  EXPECT_EQ(photo->pixels[3], 0);
+}
+
+TEST(PhotoBackground, MissingFileAndWrongExtension) {
+  auto missing = load_photo_background("/nonexistent/a.jpg", 100, 100, 0.5f);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().full(), "open /nonexistent/a.jpg: " + errno_text(ENOENT));
+
+  const auto dir = std::filesystem::path(VT_TEST_OUTPUT_DIR) / "background";
+  std::filesystem::create_directories(dir);
+  const auto renamed = dir / "photo.txt";
+  std::filesystem::copy_file(kFixture, renamed, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_FALSE(load_photo_background(renamed, 100, 100, 0.5f));
 }
 
 }  // namespace

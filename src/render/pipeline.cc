@@ -1,0 +1,294 @@
+#include "render/pipeline.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "base/unicode.h"
+#include "model/app_log.h"
+#include "render/background.h"
+#include "render/colour.h"
+#include "render/compose.h"
+#include "render/effects.h"
+#include "render/parallel_rows.h"
+#include "render/poster_fits.h"
+#include "render/svg/rasterize_svg.h"
+#include "render/svg_text.h"
+
+namespace vt {
+namespace {
+
+constexpr float kFocusFraction = 0.38f;
+
+constexpr std::string_view kLayer1Defs =
+    "<filter id=\"pshadow\" x=\"-0.5\" y=\"-0.5\" width=\"2\" height=\"2\">"
+    "<feGaussianBlur stdDeviation=\"40\"/></filter>"
+    "<filter id=\"tshadow\" x=\"-0.5\" y=\"-0.5\" width=\"2\" height=\"2\">"
+    "<feGaussianBlur stdDeviation=\"45\"/></filter>";
+constexpr std::string_view kLayer2Defs =
+    "<filter id=\"glow\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\">"
+    "<feGaussianBlur stdDeviation=\"9\"/></filter>";
+
+// Cumulative stage times on standard error when VT_PROFILE is set (read at every render).
+class StageClock {
+ public:
+  StageClock()
+      : on_(std::getenv("VT_PROFILE") != nullptr), start_(std::chrono::steady_clock::now()) {}
+
+  void stage(std::string_view name) const {
+    if (!on_) return;
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    // One write per line, so renders on other threads never split it.
+    const std::string line = fmt::format("{:>6} ms  {}\n", ms, name);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+
+ private:
+  bool on_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+Scene prepare_scene(const Scene& scene) {
+  Scene work = clone_scene(scene);
+  work.width = std::max(kMinPictureSide, scene.width);
+  work.height = std::max(kMinPictureSide, scene.height);
+  if (is_hex_colour(work.accent)) {
+    work.accent = std::string(trim_white_space(work.accent));
+  } else {
+    work.accent = kDefaultAccent;
+  }
+  for (auto& colour : work.look_colours) {
+    if (colour && !is_hex_colour(*colour)) colour.reset();
+  }
+  if (work.template_ == Template::D && !poster_fits(work)) {
+    // Too much text for a poster: template A in its own white colours.
+    work.template_ = Template::A;
+    work.text_colour = "#fff";
+    work.panel_colour = "rgba(255,255,255,0.13)";
+    work.soft_opacity = 0.68f;
+    work.muted_opacity = 0.46f;
+    work.dim_opacity = 0.40f;
+    work.faint_opacity = 0.28f;
+    work.poster_palette = false;
+    work.today_glow = true;
+    work.look_colours = {};
+  }
+  return work;
+}
+
+namespace {
+
+void make_grey(RgbaImage& photo) {
+  const auto lut = build_contrast_lut();
+  parallel_rows(photo.height, photo.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
+    for (std::uint32_t y = r0; y < r1; ++y) {
+      std::uint8_t* p = photo.row(y);
+      for (std::uint32_t x = 0; x < photo.width; ++x, p += 4) {
+        const double g = std::round(0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
+        const std::uint8_t v = lut[static_cast<std::size_t>(std::min(g, 255.0))];
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+      }
+    }
+  });
+}
+
+std::string layer_document(std::uint32_t width, std::uint32_t height, float s,
+                           std::string_view defs, std::string_view body_a,
+                           std::string_view body_b = {}) {
+  std::string doc;
+  doc.reserve(body_a.size() + body_b.size() + defs.size() + 256);
+  write_layer_root(doc, width, height, defs, s);
+  doc += body_a;
+  doc += body_b;
+  doc += kLayerEnd;
+  return doc;
+}
+
+// Source-over of a premultiplied layer of the same size, opacity 1.
+void draw_over(RgbaImage& dst, const RgbaImage& src) {
+  parallel_rows(dst.height, dst.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
+    for (std::uint32_t y = r0; y < r1; ++y) {
+      std::uint8_t* d = dst.row(y);
+      const std::uint8_t* s = src.row(y);
+      for (std::uint32_t x = 0; x < dst.width; ++x, d += 4, s += 4) {
+        const std::uint32_t a = s[3];
+        if (a == 0) continue;
+        if (a == 255) {
+          d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+          continue;
+        }
+        const std::uint32_t keep = 255 - a;
+        for (int c = 0; c < 4; ++c) {
+          d[c] = static_cast<std::uint8_t>(s[c] + (d[c] * keep + 127) / 255);
+        }
+      }
+    }
+  });
+}
+
+void make_opaque(RgbaImage& image) {
+  parallel_rows(image.height, image.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
+    for (std::uint32_t y = r0; y < r1; ++y) {
+      std::uint8_t* p = image.row(y);
+      for (std::uint32_t x = 0; x < image.width; ++x) p[x * 4 + 3] = 255;
+    }
+  });
+}
+
+GreyImage alpha_mask(const RgbaImage& image) {
+  GreyImage mask(image.width, image.height);
+  parallel_rows(image.height, image.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
+    for (std::uint32_t y = r0; y < r1; ++y) {
+      const std::uint8_t* p = image.row(y);
+      std::uint8_t* m = mask.pixels.data() + std::size_t{y} * image.width;
+      for (std::uint32_t x = 0; x < image.width; ++x) m[x] = p[x * 4 + 3];
+    }
+  });
+  return mask;
+}
+
+Result<RenderedImage> render(const Scene& scene, const FontContext& fonts) {
+  Scene work = prepare_scene(scene);
+  const std::uint32_t W = work.width;
+  const std::uint32_t H = work.height;
+  const bool poster = scene.template_ == Template::D && work.template_ == Template::D;
+  const StageClock clock;
+  const float s = render_scale(W, H);
+  const float ref_w = static_cast<float>(W) / s;
+  const float ref_h = static_cast<float>(H) / s;
+
+  // Background.
+  RgbaImage buffer;
+  RegionLuminances lum = kDefaultLuminances;
+  bool generated = false;
+  // Of the poster looks only the photo look draws over the scene's photo.
+  const bool wants_photo = work.photo_path && (!poster || work.look == PosterLook::Photo);
+  if (!poster && !work.photo_path) generated = true;
+  if (wants_photo) {
+    auto photo = load_photo_background(*work.photo_path, W, H, work.crop_anchor_x);
+    if (photo) {
+      if (poster) make_grey(*photo);
+      lum = region_luminances(photo->pixels, photo->width, photo->height);
+      buffer = std::move(*photo);
+    } else {
+      append_log(fmt::format("photo failed, using generated colours: {:#}", photo.error()));
+      // The scene goes on without its photo, so neither it nor its credit line is drawn.
+      work.photo_path.reset();
+      work.photo_credit.reset();
+      work.palette = 1;
+      generated = !poster;
+    }
+  }
+  if (buffer.empty()) buffer = RgbaImage(W, H);
+  clock.stage("background");
+
+  const Scrim scrim = write_scrim(scrim_kind(work), kFocusFraction, lum, work.shadow, ref_w, ref_h);
+  const ComposedLayers layers = compose_scene(work, fonts, scrim);
+  clock.stage("layout");
+
+  // Layer 1: the generated background and the scrim.
+  const std::string background =
+      generated ? write_generated_background(ref_w, ref_h, work.palette) : std::string();
+  if (auto ok =
+          rasterize_svg(layer_document(W, H, s, kLayer1Defs, background, scrim.svg), buffer, fonts);
+      !ok) {
+    return std::unexpected(ok.error());
+  }
+  for (const ShadowShape& shape : layers.shapes) {
+    if (auto mask = rasterize_shape_mask(W, H, shape.x, shape.y, shape.width, shape.height,
+                                         shape.radius, s)) {
+      draw_alpha_shadow(buffer, *mask, 0, shape.sigma * s, shape.opacity);
+    }
+  }
+  for (const GlassPanel& panel : layers.panels) {
+    if (auto mask = rasterize_shape_mask(W, H, panel.x, panel.y, panel.width, panel.height,
+                                         panel.radius, s)) {
+      const bool vivid = panel.saturation > 1.2f;
+      draw_alpha_shadow(buffer, *mask, 30 * s, (vivid ? 40 : 45) * s, vivid ? 0.34f : 0.5f);
+    }
+  }
+  clock.stage("layer 1");
+
+  for (const GlassPanel& panel : layers.panels) frost_panel(buffer, panel, s);
+  clock.stage("frost");
+
+  if (!layers.layer2_svg.empty()) {
+    if (auto ok =
+            rasterize_svg(layer_document(W, H, s, kLayer2Defs, layers.layer2_svg), buffer, fonts);
+        !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  const float t = scrim.text_shadow_opacity;
+  for (const std::string* body : {&layers.text_a_svg, &layers.text_b_svg}) {
+    if (body->empty()) continue;
+    RgbaImage text(W, H);
+    if (auto ok = rasterize_svg(layer_document(W, H, s, {}, *body), text, fonts); !ok) {
+      return std::unexpected(ok.error());
+    }
+    if (t > 0) {
+      const GreyImage mask = alpha_mask(text);
+      draw_alpha_shadow(buffer, mask, 2 * s, 11 * s, t);
+      draw_alpha_shadow(buffer, mask, s, 1.5f * s, t + 0.12f);
+    }
+    draw_over(buffer, text);
+  }
+  clock.stage("layer 2");
+
+  make_opaque(buffer);
+  if (layers.grain != kGrainNone) {
+    apply_grain(buffer, layers.grain);
+    clock.stage("grain");
+  }
+  return RenderedImage{W, H, std::move(buffer.pixels)};
+}
+
+}  // namespace
+
+ScrimKind scrim_kind(const Scene& scene) {
+  if (scene.template_ == Template::D) return 5;
+  switch (scene.content_mode) {
+    case ContentMode::Photo:
+      return 5;
+    case ContentMode::Quote:
+      return 4;
+    case ContentMode::Full:
+    case ContentMode::Calendar:
+      break;
+  }
+  switch (scene.template_) {
+    case Template::B:
+      return 2;
+    case Template::C:
+      return 3;
+    case Template::A:
+    case Template::D:
+      break;
+  }
+  return scene.height > scene.width ? 1 : 0;
+}
+
+Result<RenderedImage> render_wallpaper(const Scene& scene, const FontContext& fonts) {
+  const std::uint32_t W = std::max(kMinPictureSide, scene.width);
+  const std::uint32_t H = std::max(kMinPictureSide, scene.height);
+  // The rasteriser's own limits; beyond them (or past the memory there is) nothing is drawn.
+  if (!check_image_size(W, H)) return failf("bad size {}x{}", W, H);
+  try {
+    return render(scene, fonts);
+  } catch (const std::bad_alloc&) {
+    return failf("bad size {}x{}", W, H);
+  }
+}
+
+}  // namespace vt
