@@ -19,6 +19,7 @@
 #include "render/effects.h"
 #include "render/parallel_rows.h"
 #include "render/poster_fits.h"
+#include "render/scene_colours.h"
 #include "render/svg/rasterize_svg.h"
 #include "render/svg_text.h"
 
@@ -73,15 +74,7 @@ Scene prepare_scene(const Scene& scene) {
   if (work.template_ == Template::D && !poster_fits(work)) {
     // Too much text for a poster: template A in its own white colours.
     work.template_ = Template::A;
-    work.text_colour = "#fff";
-    work.panel_colour = "rgba(255,255,255,0.13)";
-    work.soft_opacity = 0.68f;
-    work.muted_opacity = 0.46f;
-    work.dim_opacity = 0.40f;
-    work.faint_opacity = 0.28f;
-    work.poster_palette = false;
-    work.today_glow = true;
-    work.look_colours = {};
+    set_colour_group(work, look_palette(Template::A, 0));
   }
   return work;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/scene_colours.h"
+
 namespace vt {
 
 Scene sample_scene(std::uint32_t width, std::uint32_t height, Template tpl) {
@@ -32,15 +34,8 @@ Scene sample_scene(std::uint32_t width, std::uint32_t height, Template tpl) {
   scene.icon_columns = 3;
   scene.show_credit = true;
   scene.made_with_line = true;
-  scene.look_colours = {};
-  scene.text_colour = "#fff";
-  scene.panel_colour = "rgba(255,255,255,0.13)";
-  scene.soft_opacity = 0.68f;
-  scene.muted_opacity = 0.46f;
-  scene.dim_opacity = 0.40f;
-  scene.faint_opacity = 0.28f;
-  scene.poster_palette = false;
-  scene.today_glow = true;
+  // The group of templates A to C, whatever the template.
+  set_colour_group(scene, look_palette(Template::A, 0));
   return scene;
 }
 
