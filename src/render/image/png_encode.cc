@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "render/image/parallel_bands.h"
 
@@ -33,13 +33,19 @@ void put32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
+// `crc` is the chunk's CRC when the caller computed it already (over type and data).
 Status write_chunk(const PngSink& sink, const char type[4], const std::uint8_t* data,
-                   std::size_t size) {
+                   std::size_t size, std::optional<uLong> crc_known = std::nullopt) {
   std::array<std::uint8_t, 8> head;
   put32(head.data(), static_cast<std::uint32_t>(size));
   std::memcpy(head.data() + 4, type, 4);
-  uLong crc = crc32(0, head.data() + 4, 4);
-  if (size > 0) crc = crc32_z(crc, data, size);
+  uLong crc = 0;
+  if (crc_known) {
+    crc = *crc_known;
+  } else {
+    crc = crc32(0, head.data() + 4, 4);
+    if (size > 0) crc = crc32_z(crc, data, size);
+  }
   std::array<std::uint8_t, 4> tail;
   put32(tail.data(), static_cast<std::uint32_t>(crc));
   if (auto ok = sink(head); !ok) return ok;
@@ -130,12 +136,14 @@ void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std
 
 struct Band {
   std::uint32_t y0 = 0, y1 = 0;
-  std::vector<std::uint8_t> deflated;
-  uLong adler = 1;
+  std::vector<std::uint8_t> deflated;  // this band's part of the zlib stream
+  std::vector<uLong> crcs;             // the CRC of each IDAT chunk cut from it
+  uLong adler = 1;                     // Adler-32 of the band's filtered bytes
   bool failed = false;
 };
 
-void filter_band(const RgbaView& image, Band& band, std::uint8_t* filtered) {
+// Filters rows [from, y1) into `out` (row_len bytes each).
+void filter_rows(const RgbaView& image, std::uint32_t from, std::uint32_t y1, std::uint8_t* out) {
   const std::size_t len = std::size_t{image.width} * 4;
   std::vector<std::uint8_t> zeros(len, 0), buf_a(len), buf_b(len);
   // A scratch row is only needed for rows with transparency; the two alternate so the previous
@@ -144,60 +152,66 @@ void filter_band(const RgbaView& image, Band& band, std::uint8_t* filtered) {
     return prev == buf_a.data() ? buf_b.data() : buf_a.data();
   };
   const std::uint8_t* prev =
-      band.y0 == 0 ? zeros.data() : straight_row(image.row(band.y0 - 1), image.width, buf_a.data());
-  for (std::uint32_t y = band.y0; y < band.y1; ++y) {
+      from == 0 ? zeros.data() : straight_row(image.row(from - 1), image.width, buf_a.data());
+  for (std::uint32_t y = from; y < y1; ++y, out += len + 1) {
     const std::uint8_t* cur = straight_row(image.row(y), image.width, scratch_for(prev));
-    std::uint8_t* out = filtered + std::size_t{y} * (len + 1);
     filter_row(choose_filter(cur, prev, len), cur, prev, len, out);
     prev = cur;
   }
 }
 
-void deflate_band(Band& band, const std::uint8_t* filtered, std::size_t row_len, bool first,
-                  bool last) {
-  const std::uint8_t* begin = filtered + std::size_t{band.y0} * row_len;
+// Filters and compresses one band. The band also filters the rows just before it (as many as
+// deflate's window holds) to prime its compressor with them, so it needs nothing from the
+// other bands and each thread works on memory of its own.
+void encode_band(const RgbaView& image, Band& band, bool first, bool last) {
+  const std::size_t row_len = std::size_t{image.width} * 4 + 1;
+  const std::uint32_t lead =
+      first ? 0
+            : std::min<std::uint32_t>(
+                  band.y0, static_cast<std::uint32_t>((kWindow + row_len - 1) / row_len));
+  const std::uint32_t from = band.y0 - lead;
+  std::vector<std::uint8_t> filtered(std::size_t{band.y1 - from} * row_len);
+  filter_rows(image, from, band.y1, filtered.data());
+  const std::uint8_t* begin = filtered.data() + std::size_t{lead} * row_len;
   const std::size_t size = std::size_t{band.y1 - band.y0} * row_len;
   band.adler = adler32_z(1, begin, size);
+
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     band.failed = true;
     return;
   }
-  if (!first) {
-    const std::size_t dict = std::min(kWindow, std::size_t{band.y0} * row_len);
+  if (lead > 0) {
+    const std::size_t dict = std::min(kWindow, std::size_t{lead} * row_len);
     deflateSetDictionary(&z, begin - dict, static_cast<uInt>(dict));
   }
   std::vector<std::uint8_t>& out = band.deflated;
   const std::size_t head = first ? 2 : 0;
   out.resize(head + deflateBound(&z, size) + 64);
   if (first) out[0] = 0x78, out[1] = 0x01;  // zlib header: 32 KiB window, fastest level
+  // A band is at most a few hundred MB, so it is one call's input.
   z.next_in = const_cast<Bytef*>(begin);
+  z.avail_in = static_cast<uInt>(size);
   std::size_t produced = head;
   const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  std::size_t remaining = size;
   for (;;) {
-    const std::size_t step = std::min<std::size_t>(remaining, 1u << 30);
-    z.avail_in = static_cast<uInt>(step);
-    const int mode = step == remaining ? flush : Z_NO_FLUSH;
-    int rc;
-    do {
-      if (out.size() - produced < 64) out.resize(out.size() * 2);
-      z.next_out = out.data() + produced;
-      const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
-      z.avail_out = static_cast<uInt>(room);
-      rc = deflate(&z, mode);
-      produced += room - z.avail_out;
-      if (rc == Z_STREAM_ERROR) {
-        band.failed = true;
-        deflateEnd(&z);
-        return;
-      }
-    } while (z.avail_out == 0 || (mode == Z_FINISH && rc != Z_STREAM_END));
-    remaining -= step;
-    if (remaining == 0) break;
+    z.next_out = out.data() + produced;
+    z.avail_out = static_cast<uInt>(out.size() - produced);
+    const int rc = deflate(&z, flush);
+    produced = out.size() - z.avail_out;
+    if (rc == Z_STREAM_ERROR) {
+      band.failed = true;
+      break;
+    }
+    if (last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) break;
+    out.resize(out.size() * 2);
   }
   deflateEnd(&z);
   out.resize(produced);
+  const uLong type_crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+  for (std::size_t at = 0; at < out.size(); at += kMaxChunk) {
+    band.crcs.push_back(crc32_z(type_crc, out.data() + at, std::min(kMaxChunk, out.size() - at)));
+  }
 }
 
 }  // namespace
@@ -210,10 +224,8 @@ Status encode_png(const RgbaView& image, const PngSink& sink) {
     return fail(ok.error().context("png"));
   }
   const std::size_t row_len = std::size_t{image.width} * 4 + 1;
-  std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[row_len * image.height]);
-  if (!filtered) return fail("png: out of memory");
-
-  const std::size_t wanted = image_worker_count() * 2;
+  // More bands than threads, so a thread that is held up by other work delays less of the picture.
+  const std::size_t wanted = image_worker_count() * 3;
   const std::size_t band_count =
       std::clamp<std::size_t>(image.height / kBandMinRows, 1, std::max<std::size_t>(wanted, 1));
   std::vector<Band> bands(band_count);
@@ -221,11 +233,8 @@ Status encode_png(const RgbaView& image, const PngSink& sink) {
     bands[i].y0 = static_cast<std::uint32_t>(image.height * i / band_count);
     bands[i].y1 = static_cast<std::uint32_t>(image.height * (i + 1) / band_count);
   }
-  run_bands(band_count, [&](std::size_t i) { filter_band(image, bands[i], filtered.get()); });
-  run_bands(band_count, [&](std::size_t i) {
-    deflate_band(bands[i], filtered.get(), row_len, i == 0, i + 1 == band_count);
-  });
-  filtered.reset();
+  run_bands(band_count,
+            [&](std::size_t i) { encode_band(image, bands[i], i == 0, i + 1 == band_count); });
 
   uLong adler = bands[0].adler;
   for (std::size_t i = 0; i < band_count; ++i) {
@@ -245,9 +254,11 @@ Status encode_png(const RgbaView& image, const PngSink& sink) {
   ihdr[9] = 6;  // RGBA
   if (auto ok = write_chunk(sink, "IHDR", ihdr.data(), ihdr.size()); !ok) return ok;
   for (const Band& band : bands) {
-    for (std::size_t at = 0; at < band.deflated.size(); at += kMaxChunk) {
+    for (std::size_t at = 0, k = 0; at < band.deflated.size(); at += kMaxChunk, ++k) {
       const std::size_t n = std::min(kMaxChunk, band.deflated.size() - at);
-      if (auto ok = write_chunk(sink, "IDAT", band.deflated.data() + at, n); !ok) return ok;
+      if (auto ok = write_chunk(sink, "IDAT", band.deflated.data() + at, n, band.crcs[k]); !ok) {
+        return ok;
+      }
     }
   }
   std::array<std::uint8_t, 4> trailer;
