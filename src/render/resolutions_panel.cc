@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "base/utf8.h"
 #include "render/layout/block_style.h"
+#include "render/layout/fit_text.h"
 #include "render/layout/glass_panel.h"
 #include "render/layout/look_colours.h"
 #include "render/svg_text.h"
@@ -111,23 +111,6 @@ TextStyle tab_style_with_ink(float m, const ResolutionsContext& context) {
   return block_style(colour, kSoraFamily, 11.5f * m, 600, 0.18f);
 }
 
-// The longest cut of the title (by characters) whose width fits the room.
-std::string fit_title(const FontContext& fonts, const std::string& title, const TextStyle& style,
-                      float room) {
-  if (measure_text(fonts, title, style) <= room) return title;
-  std::size_t lo = 1;
-  std::size_t hi = count_code_points(title);
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi + 1) / 2;
-    if (measure_text(fonts, truncate_chars(title, mid), style) <= room) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return truncate_chars(title, lo);
-}
-
 const BodyMetrics& body_metrics(PanelShape shape, bool terminal) {
   if (shape == PanelShape::Row) return kRowMetrics;
   return terminal ? kTerminalColumnMetrics : kColumnMetrics;
@@ -211,8 +194,9 @@ float write_body(std::string& body, bool show_time_left, const PanelPeriod& peri
       write_text_element(body, x + width, cy, count, TextAnchor::End, cs, ink.dim());
       room -= measure_text(fonts, count, cs) + 11 * m;
     }
-    const std::string title =
-        all_done_row ? std::string("All done") : fit_title(fonts, line->text, title_style, room);
+    const std::string title = all_done_row
+                                  ? std::string("All done")
+                                  : fit_text_to_width(fonts, line->text, title_style, room);
     write_text_element(body, tx, cy, title, TextAnchor::Start, title_style, done ? ink.dim() : 1);
   }
   float bottom = rows_top + static_cast<float>(rows) * row_h;

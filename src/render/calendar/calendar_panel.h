@@ -4,6 +4,7 @@
 #include "render/compose.h"
 #include "render/layout/compose_frame.h"
 #include "render/scene.h"
+#include "render/text/font_context.h"
 
 namespace vt {
 
@@ -16,6 +17,7 @@ struct PanelRect {
 
 PanelRect calendar_panel_size(const Scene& scene, const ComposeFrame& frame);
 // Writes into layer2_svg and records the "calendar" block.
-void write_calendar_panel(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame);
+void write_calendar_panel(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame,
+                          const FontContext& fonts);
 
 }  // namespace vt

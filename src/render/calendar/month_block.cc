@@ -6,6 +6,7 @@
 
 #include "render/calendar/calendar_dates.h"
 #include "render/layout/block_style.h"
+#include "render/layout/fit_text.h"
 #include "render/layout/look_colours.h"
 #include "render/text/font_context.h"
 
@@ -110,9 +111,10 @@ float countdown_height(int rows, bool with_focus, float number_size) {
   return std::max(grid, with_focus ? 0.9f * number_size + 67.25f : 0.0f);
 }
 
-void write_countdown_block(ComposedLayers& layers, const Scene& scene, float x, float y,
-                           float width, float gap, int year, int month,
-                           const std::optional<UpcomingItem>& focus, float number_size) {
+void write_countdown_block(ComposedLayers& layers, const Scene& scene, const FontContext& fonts,
+                           float x, float y, float width, float gap, int year, int month,
+                           const std::optional<UpcomingItem>& focus, float number_size,
+                           float right_edge) {
   std::string& body = layers.layer2_svg;
   const float g = 26 * static_cast<float>(week_rows(year, month, scene.week_start_day)) + 42;
   const float k = focus ? 0.9f * number_size + 67.25f : 0.0f;
@@ -136,8 +138,11 @@ void write_countdown_block(ComposedLayers& layers, const Scene& scene, float x, 
   write_text_element(body, fx, below + 13.25f, d == 1 ? "DAY LEFT" : "DAYS LEFT", TextAnchor::Start,
                      block_style(scene.text_colour, kInterFamily, 10.5f, 500, 0.14f),
                      scene.soft_opacity);
-  write_text_element(body, fx, below + 40.9f, truncate_chars(focus->title, 22), TextAnchor::Start,
-                     block_style(scene.text_colour, kInterFamily, 15, 600), 1);
+  const TextStyle title_style = block_style(scene.text_colour, kInterFamily, 15, 600);
+  write_text_element(
+      body, fx, below + 40.9f,
+      fit_text_to_width(fonts, truncate_chars(focus->title, 22), title_style, right_edge - fx),
+      TextAnchor::Start, title_style, 1);
   const std::string date = fmt::format("{} {} {}", weekday_label(focus->date.weekday()),
                                        focus->date.day(), short_month_name(focus->date.month()));
   write_text_element(body, fx, below + 61.25f, date, TextAnchor::Start,

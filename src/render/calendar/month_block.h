@@ -8,6 +8,7 @@
 #include "content/events.h"
 #include "render/compose.h"
 #include "render/scene.h"
+#include "render/text/font_context.h"
 
 namespace vt {
 
@@ -36,10 +37,12 @@ void write_month_block(ComposedLayers& layers, const Scene& scene, float x, floa
                        int year, int month);
 float month_block_height(int rows);
 
-// Year and month are those of the small grid. The focus part is drawn right of it.
-void write_countdown_block(ComposedLayers& layers, const Scene& scene, float x, float y,
-                           float width, float gap, int year, int month,
-                           const std::optional<UpcomingItem>& focus, float number_size);
+// Year and month are those of the small grid. The focus part is drawn right of it; its title is
+// cut so that it ends before right_edge (the content edge of the panel holding the block).
+void write_countdown_block(ComposedLayers& layers, const Scene& scene, const FontContext& fonts,
+                           float x, float y, float width, float gap, int year, int month,
+                           const std::optional<UpcomingItem>& focus, float number_size,
+                           float right_edge);
 // max(small grid height, focus part height) of a countdown block.
 float countdown_height(int rows, bool with_focus, float number_size);
 

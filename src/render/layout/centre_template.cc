@@ -8,13 +8,14 @@
 #include "render/calendar/calendar_strip.h"
 #include "render/calendar/month_block.h"
 #include "render/layout/block_style.h"
+#include "render/layout/fit_text.h"
 #include "render/quote_block.h"
 #include "render/resolutions_panel.h"
 
 namespace vt {
 namespace {
 
-void write_strip_items(std::string& body, const Scene& scene,
+void write_strip_items(std::string& body, const Scene& scene, const FontContext& fonts,
                        const std::vector<UpcomingItem>& items, float x, float y, float w) {
   const float c = x + 0.6f * w + 56;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -26,15 +27,16 @@ void write_strip_items(std::string& body, const Scene& scene,
         fmt::format("{} {:02}", upper_ascii(weekday_label(item.date.weekday())), item.date.day()),
         TextAnchor::Start, block_style("#fff", kMonoMediumFamily, 12, 500, 0.04f), 0.68f);
     const std::string label = relative_day_label(days_between(scene.today, item.date));
-    if (item.focus) {
-      write_text_element(body, x + w, yi, label, TextAnchor::End,
-                         block_style(scene.accent, kMonoMediumFamily, 12, 500), 1);
-    } else {
-      write_text_element(body, x + w, yi, label, TextAnchor::End,
-                         block_style("#fff", kMonoFamily, 12, 400), 0.68f);
-    }
-    write_text_element(body, c + 91, yi, truncate_chars(item.title, 28), TextAnchor::Start,
-                       block_style("#fff", kInterFamily, 14.5f, item.focus ? 600 : 500), 1);
+    const TextStyle label_style = item.focus ? block_style(scene.accent, kMonoMediumFamily, 12, 500)
+                                             : block_style("#fff", kMonoFamily, 12, 400);
+    write_text_element(body, x + w, yi, label, TextAnchor::End, label_style,
+                       item.focus ? 1.0f : 0.68f);
+    // The title ends before the day label, which a narrow (portrait) strip brings close.
+    const TextStyle title_style = block_style("#fff", kInterFamily, 14.5f, item.focus ? 600 : 500);
+    const float room = x + w - measure_text(fonts, label, label_style) - 12 - (c + 91);
+    write_text_element(body, c + 91, yi,
+                       fit_text_to_width(fonts, truncate_chars(item.title, 28), title_style, room),
+                       TextAnchor::Start, title_style, 1);
   }
 }
 
@@ -61,7 +63,7 @@ void write_quote_and_strip(ComposedLayers& layers, const Scene& scene, const Com
   write_rect(body, x, top + 92, w, 1, 0, white_alpha(0.16f));
   const CivilDate next = next_month_first(scene.today.year(), scene.today.month());
   write_calendar_strip(body, scene, x, top + 113, 0.6f * w, next.year(), next.month(), true);
-  write_strip_items(body, scene, items, x, top, w);
+  write_strip_items(body, scene, fonts, items, x, top, w);
 }
 
 }  // namespace

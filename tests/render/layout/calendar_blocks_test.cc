@@ -98,10 +98,31 @@ TEST(Countdown, DaysLeftWording) {
     UpcomingItem focus{"Ship v1.0", "#F47B2A", scene.today.add_days(c.offset), true,
                        EventKind::Goal};
     ComposedLayers layers;
-    write_countdown_block(layers, scene, 0, 0, 210, 28, 2026, 12, focus, 62);
+    write_countdown_block(layers, scene, test::stub_fonts(), 0, 0, 210, 28, 2026, 12, focus, 62,
+                          1000);
     EXPECT_NE(layers.layer2_svg.find(c.number), std::string::npos) << c.offset;
     EXPECT_NE(layers.layer2_svg.find(c.words), std::string::npos) << c.offset;
   }
+}
+
+// Titles are cut to their room: the countdown's before the panel's content edge, the upcoming
+// list's before the day label (stub widths: 7.5 px a character at 15 px, 6 at 12 px).
+TEST(Countdown, TitlesStayInsideTheirRoom) {
+  Scene scene = plain_scene();
+  UpcomingItem focus{"Quarterly planning review", "#F47B2A", scene.today.add_days(4), true,
+                     EventKind::Goal};
+  ComposedLayers layers;
+  // The focus part starts at 238; 142 px of room hold 18 characters.
+  write_countdown_block(layers, scene, test::stub_fonts(), 0, 0, 210, 28, 2026, 12, focus, 62, 380);
+  EXPECT_NE(layers.layer2_svg.find(">Quarterly plannin\u2026<"), std::string::npos)
+      << layers.layer2_svg;
+
+  std::string body;
+  const std::vector<UpcomingItem> items = {{"Invoice run for the quarter", "#FF6183",
+                                            scene.today.add_days(4), false, EventKind::Deadline}};
+  // 200 - 72 - "in 4 days" (54) - 12 leaves 62 px: eight characters.
+  write_upcoming_list(body, scene, test::stub_fonts(), items, 0, 0, 200);
+  EXPECT_NE(body.find(">Invoice\u2026<"), std::string::npos) << body;
 }
 
 TEST(MonthBlock, WeekNumberOnlyOnTodaysMonth) {
@@ -125,7 +146,7 @@ TEST(EventColours, OnlyHexColoursReachTheSvg) {
       {"Goal", " #abc ", date(2026, 11, 29), false, EventKind::Goal}};
   scene.marks[date(2026, 11, 27)] = {{hostile, false}};
   std::string body;
-  write_upcoming_list(body, scene, items, 0, 0, 380);
+  write_upcoming_list(body, scene, test::stub_fonts(), items, 0, 0, 380);
   write_month_grid(body, scene, 0, 200, 2026, 11, month_grid_metrics(350));
   std::string strip;
   write_calendar_strip(strip, scene, 0, 0, 1700, 2026, 11, false);
