@@ -82,19 +82,54 @@ TEST(PngEncode, ViewsWithPaddedRows) {
   EXPECT_EQ(back->pixels, copy_image(part).pixels);
 }
 
-// Flat areas must compress to almost nothing: a wrong filter choice or a flush per row would
-// show here.
-TEST(PngEncode, FlatPictureIsSmall) {
-  RgbaImage flat(1920, 1080);
-  for (std::size_t i = 0; i < flat.pixels.size(); i += 4) {
-    flat.pixels[i] = 20, flat.pixels[i + 1] = 22, flat.pixels[i + 2] = 36, flat.pixels[i + 3] = 255;
+// libpng's own writer at zlib level 1 with all filters adaptive: the size to match.
+std::size_t libpng_size(const RgbaImage& img) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_ALL_FILTERS);
+  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < img.height; ++y) png_write_row(png, img.row(y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out.size();
+}
+
+// The sampled filter choice and the split into bands cost little: within 10 % of libpng's
+// size on a textured picture, a gradient and a flat one.
+TEST(PngEncode, CompressesAboutAsWellAsLibpng) {
+  RgbaImage flat(1200, 700), gradient(1200, 700);
+  for (std::uint32_t y = 0; y < 700; ++y) {
+    for (std::uint32_t x = 0; x < 1200; ++x) {
+      std::uint8_t* f = flat.row(y) + x * 4;
+      f[0] = 20, f[1] = 22, f[2] = 36, f[3] = 255;
+      std::uint8_t* g = gradient.row(y) + x * 4;
+      g[0] = static_cast<std::uint8_t>(x * y / 3300), g[1] = static_cast<std::uint8_t>(x / 5);
+      g[2] = static_cast<std::uint8_t>(y / 3), g[3] = 255;
+    }
   }
-  auto bytes = encode_png(view_of(flat));
+  for (const RgbaImage* img : {&flat, &gradient}) {
+    auto bytes = encode_png(view_of(*img));
+    ASSERT_TRUE(bytes);
+    EXPECT_LT(static_cast<double>(bytes->size()), 1.1 * static_cast<double>(libpng_size(*img)));
+    auto back = decode_image(*bytes, ImageFormat::Png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels, img->pixels);
+  }
+  const RgbaImage photo = test::photo_like(1200, 700);
+  auto bytes = encode_png(view_of(photo));
   ASSERT_TRUE(bytes);
-  EXPECT_LT(bytes->size(), 40000u);
-  auto back = decode_image(*bytes, ImageFormat::Png);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->pixels, flat.pixels);
+  EXPECT_LT(static_cast<double>(bytes->size()), 1.1 * static_cast<double>(libpng_size(photo)));
 }
 
 TEST(PngEncode, SinkErrorStopsTheEncoding) {
