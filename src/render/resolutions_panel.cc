@@ -522,9 +522,8 @@ float shrink_strip_for_resolutions(const ResolutionsPanel& model, const Scene& s
 
 void place_resolutions_panel(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame,
                              const FontContext& fonts, const ResolutionsContext& context) {
-  const ResolutionsPanel* panel_model = scene_resolutions(scene);
-  if (!panel_model || scene.content_mode == ContentMode::Photo) return;
-  const ResolutionsPanel& model = *panel_model;
+  if (!scene.resolutions || scene.content_mode == ContentMode::Photo) return;
+  const ResolutionsPanel& model = *scene.resolutions;
   const float top = 72 + work_top(scene);
   const float bottom = frame.height - frame.bottom_margin;
   const float right = frame.width - frame.right_margin;

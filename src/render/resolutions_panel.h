@@ -64,15 +64,9 @@ struct PanelFlags {
   PanelShape shape = PanelShape::Column;
 };
 
-// The scene's panel model, or null. (The scene carries the model once scene building fills it;
-// until its member exists this reads as none.)
-template <class S>
-const ResolutionsPanel* scene_resolutions(const S& scene) {
-  if constexpr (requires { scene.resolutions; }) {
-    return scene.resolutions ? &*scene.resolutions : nullptr;
-  } else {
-    return nullptr;
-  }
+// The scene's panel model, or null.
+inline const ResolutionsPanel* scene_resolutions(const Scene& scene) {
+  return scene.resolutions ? &*scene.resolutions : nullptr;
 }
 
 // The only entry: nothing without a panel model or in content mode photo.

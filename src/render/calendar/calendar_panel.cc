@@ -58,12 +58,12 @@ void write_calendar_panel(ComposedLayers& layers, const Scene& scene, const Comp
     add_block(layers, "calendar", p.x, p.y - 41, p.width, p.height + 41);
     write_month_block(layers, scene, p.x, p.y, 406, year, month);
     write_rect(body, p.x + 442, p.y, 1, p.height, 0, rule);
-    write_countdown_block(layers, scene, fonts, p.x + 478, p.y, 196, 22, c.next.year(),
+    write_countdown_block(layers, scene, &fonts, p.x + 478, p.y, 196, 22, c.next.year(),
                           c.next.month(), scene.focus, 54, p.x + p.width);
     const float rule_y = p.y + countdown_height(c.next_rows, scene.focus.has_value(), 54) + 24;
     write_rect(body, p.x + 478, rule_y, p.width - 478, 1, 0, rule);
     if (!c.items.empty()) {
-      write_upcoming_list(body, scene, fonts, c.items, p.x + 478, rule_y + 23, p.width - 478);
+      write_upcoming_list(body, scene, &fonts, c.items, p.x + 478, rule_y + 23, p.width - 478);
     }
     return;
   }
@@ -74,12 +74,12 @@ void write_calendar_panel(ComposedLayers& layers, const Scene& scene, const Comp
   write_rect(body, p.x, rule_y, p.width, 1, 0, rule);
   const float top = rule_y + 25;
   const float cx = scene.focus ? p.x : p.x + (p.width - 210) / 2;
-  write_countdown_block(layers, scene, fonts, cx, top, 210, 28, c.next.year(), c.next.month(),
+  write_countdown_block(layers, scene, &fonts, cx, top, 210, 28, c.next.year(), c.next.month(),
                         scene.focus, 62, p.x + p.width);
   if (!c.items.empty()) {
     const float list_rule = top + countdown_height(c.next_rows, scene.focus.has_value(), 62) + 24;
     write_rect(body, p.x, list_rule, p.width, 1, 0, rule);
-    write_upcoming_list(body, scene, fonts, c.items, p.x, list_rule + 23, p.width);
+    write_upcoming_list(body, scene, &fonts, c.items, p.x, list_rule + 23, p.width);
   }
 }
 

@@ -17,6 +17,7 @@ struct PanelRect {
 
 PanelRect calendar_panel_size(const Scene& scene, const ComposeFrame& frame);
 // Writes into layer2_svg and records the "calendar" block.
+// The countdown and list titles are cut to their measured room.
 void write_calendar_panel(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame,
                           const FontContext& fonts);
 

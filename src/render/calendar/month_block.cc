@@ -111,7 +111,7 @@ float countdown_height(int rows, bool with_focus, float number_size) {
   return std::max(grid, with_focus ? 0.9f * number_size + 67.25f : 0.0f);
 }
 
-void write_countdown_block(ComposedLayers& layers, const Scene& scene, const FontContext& fonts,
+void write_countdown_block(ComposedLayers& layers, const Scene& scene, const FontContext* fonts,
                            float x, float y, float width, float gap, int year, int month,
                            const std::optional<UpcomingItem>& focus, float number_size,
                            float right_edge) {

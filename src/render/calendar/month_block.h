@@ -37,9 +37,9 @@ void write_month_block(ComposedLayers& layers, const Scene& scene, float x, floa
                        int year, int month);
 float month_block_height(int rows);
 
-// Year and month are those of the small grid. The focus part is drawn right of it; its title is
-// cut so that it ends before right_edge (the content edge of the panel holding the block).
-void write_countdown_block(ComposedLayers& layers, const Scene& scene, const FontContext& fonts,
+// Year and month are those of the small grid. The focus part is drawn right of it; with fonts
+// its title is also cut so that it ends before right_edge (the content edge of the panel).
+void write_countdown_block(ComposedLayers& layers, const Scene& scene, const FontContext* fonts,
                            float x, float y, float width, float gap, int year, int month,
                            const std::optional<UpcomingItem>& focus, float number_size,
                            float right_edge);

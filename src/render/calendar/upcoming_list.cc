@@ -18,7 +18,7 @@ constexpr float kLabelGap = 12;
 
 float upcoming_list_height(std::size_t items) { return 42 * static_cast<float>(items) + 18.5f; }
 
-void write_upcoming_list(std::string& body, const Scene& scene, const FontContext& fonts,
+void write_upcoming_list(std::string& body, const Scene& scene, const FontContext* fonts,
                          const std::vector<UpcomingItem>& items, float x, float y, float width) {
   const std::string& ink = scene.text_colour;
   write_text_element(body, x, y + 5.25f, "UPCOMING", TextAnchor::Start,
@@ -37,7 +37,8 @@ void write_upcoming_list(std::string& body, const Scene& scene, const FontContex
     write_text_element(body, x + width, t + 21, label, TextAnchor::End, label_style,
                        scene.soft_opacity);
     const TextStyle title_style = block_style(ink, kInterFamily, 15, 500);
-    const float room = width - 72 - measure_text(fonts, label, label_style) - kLabelGap;
+    const float room =
+        fonts ? width - 72 - measure_text(*fonts, label, label_style) - kLabelGap : width;
     write_text_element(body, x + 72, t + 21,
                        fit_text_to_width(fonts, truncate_chars(item.title, 28), title_style, room),
                        TextAnchor::Start, title_style, 1);

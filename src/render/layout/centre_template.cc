@@ -71,8 +71,7 @@ void write_quote_and_strip(ComposedLayers& layers, const Scene& scene, const Com
 void compose_centre_template(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame,
                              const FontContext& fonts, bool show_quote, bool show_calendar) {
   float y = 0.38f * frame.height;
-  const ResolutionsPanel* panel_model = scene_resolutions(scene);
-  if (show_quote && show_calendar && panel_model) {
+  if (show_quote && show_calendar && scene.resolutions) {
     // A trial run finds where quote and strip land, so the quote can move up to make room for
     // the resolutions panel between them.
     ComposedLayers scratch;
@@ -80,8 +79,8 @@ void compose_centre_template(ComposedLayers& layers, const Scene& scene, const C
     const auto quote = find_block(scratch.blocks, "quote");
     const auto strip = find_block(scratch.blocks, "strip");
     if (quote && strip) {
-      y -= shrink_strip_for_resolutions(*panel_model, scene, frame, fonts, quote->y, quote->height,
-                                        strip->y);
+      y -= shrink_strip_for_resolutions(*scene.resolutions, scene, frame, fonts, quote->y,
+                                        quote->height, strip->y);
     }
   }
   write_quote_and_strip(layers, scene, frame, fonts, show_quote, show_calendar, y);

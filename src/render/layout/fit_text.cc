@@ -20,4 +20,9 @@ std::string fit_text_to_width(const FontContext& fonts, std::string_view text,
   return truncate_chars(text, lo);
 }
 
+std::string fit_text_to_width(const FontContext* fonts, std::string_view text,
+                              const TextStyle& style, float room) {
+  return fonts ? fit_text_to_width(*fonts, text, style, room) : std::string(text);
+}
+
 }  // namespace vt

@@ -13,5 +13,8 @@ namespace vt {
 // the character count (at least one character, which is the ellipsis alone).
 std::string fit_text_to_width(const FontContext& fonts, std::string_view text,
                               const TextStyle& style, float room);
+// Without fonts nothing can be measured and the text stays as it is.
+std::string fit_text_to_width(const FontContext* fonts, std::string_view text,
+                              const TextStyle& style, float room);
 
 }  // namespace vt

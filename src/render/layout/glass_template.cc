@@ -61,11 +61,11 @@ void compose_landscape(ComposedLayers& layers, const Scene& scene, const Compose
   write_rect(layers.layer2_svg, x0, y0 + month_h + 24, 380, 1, 0, kRuleColour);
   const float yc = y0 + month_h + 49;
   // Without a focus event the 210-wide small grid is centred in the 380-wide column.
-  write_countdown_block(layers, scene, fonts, scene.focus ? x0 : x0 + 85, yc, 210, 28,
+  write_countdown_block(layers, scene, &fonts, scene.focus ? x0 : x0 + 85, yc, 210, 28,
                         m.next.year(), m.next.month(), scene.focus, 62, x0 + 380);
   if (!items.empty()) {
     write_rect(layers.layer2_svg, x0, yc + countdown_h + 24, 380, 1, 0, kRuleColour);
-    write_upcoming_list(layers.layer2_svg, scene, fonts, items, x0, yc + countdown_h + 47, 380);
+    write_upcoming_list(layers.layer2_svg, scene, &fonts, items, x0, yc + countdown_h + 47, 380);
   }
 }
 
@@ -95,12 +95,12 @@ void compose_portrait(ComposedLayers& layers, const Scene& scene, const ComposeF
   const float y0 = y + 36;
   write_month_block(layers, scene, 108, y0, 406, scene.today.year(), scene.today.month());
   write_rect(layers.layer2_svg, 550, y0, 1, content_h, 0, kRuleColour);
-  write_countdown_block(layers, scene, fonts, 586, y0, 196, 22, m.next.year(), m.next.month(),
+  write_countdown_block(layers, scene, &fonts, 586, y0, 196, 22, m.next.year(), m.next.month(),
                         scene.focus, 54, frame.width - 108);
   const float rule_y = y0 + countdown_h + 22;
   write_rect(layers.layer2_svg, 586, rule_y, frame.width - 694, 1, 0, kRuleColour);
   if (!items.empty()) {
-    write_upcoming_list(layers.layer2_svg, scene, fonts, items, 586, rule_y + 23,
+    write_upcoming_list(layers.layer2_svg, scene, &fonts, items, 586, rule_y + 23,
                         frame.width - 694);
   }
 }

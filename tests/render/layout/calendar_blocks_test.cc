@@ -95,11 +95,11 @@ TEST(Countdown, DaysLeftWording) {
   for (const Case& c : {Case{0, ">0<", ">DAYS LEFT<"}, Case{1, ">1<", ">DAY LEFT<"},
                         Case{-3, ">0<", ">DAYS LEFT<"}, Case{19, ">19<", ">DAYS LEFT<"}}) {
     Scene scene = plain_scene();
+    const FontContext fonts = test::stub_fonts();
     UpcomingItem focus{"Ship v1.0", "#F47B2A", scene.today.add_days(c.offset), true,
                        EventKind::Goal};
     ComposedLayers layers;
-    write_countdown_block(layers, scene, test::stub_fonts(), 0, 0, 210, 28, 2026, 12, focus, 62,
-                          1000);
+    write_countdown_block(layers, scene, &fonts, 0, 0, 210, 28, 2026, 12, focus, 62, 1000);
     EXPECT_NE(layers.layer2_svg.find(c.number), std::string::npos) << c.offset;
     EXPECT_NE(layers.layer2_svg.find(c.words), std::string::npos) << c.offset;
   }
@@ -109,11 +109,12 @@ TEST(Countdown, DaysLeftWording) {
 // list's before the day label (stub widths: 7.5 px a character at 15 px, 6 at 12 px).
 TEST(Countdown, TitlesStayInsideTheirRoom) {
   Scene scene = plain_scene();
+  const FontContext fonts = test::stub_fonts();
   UpcomingItem focus{"Quarterly planning review", "#F47B2A", scene.today.add_days(4), true,
                      EventKind::Goal};
   ComposedLayers layers;
   // The focus part starts at 238; 142 px of room hold 18 characters.
-  write_countdown_block(layers, scene, test::stub_fonts(), 0, 0, 210, 28, 2026, 12, focus, 62, 380);
+  write_countdown_block(layers, scene, &fonts, 0, 0, 210, 28, 2026, 12, focus, 62, 380);
   EXPECT_NE(layers.layer2_svg.find(">Quarterly plannin\u2026<"), std::string::npos)
       << layers.layer2_svg;
 
@@ -121,7 +122,7 @@ TEST(Countdown, TitlesStayInsideTheirRoom) {
   const std::vector<UpcomingItem> items = {{"Invoice run for the quarter", "#FF6183",
                                             scene.today.add_days(4), false, EventKind::Deadline}};
   // 200 - 72 - "in 4 days" (54) - 12 leaves 62 px: eight characters.
-  write_upcoming_list(body, scene, test::stub_fonts(), items, 0, 0, 200);
+  write_upcoming_list(body, scene, &fonts, items, 0, 0, 200);
   EXPECT_NE(body.find(">Invoice\u2026<"), std::string::npos) << body;
 }
 
@@ -139,6 +140,7 @@ TEST(MonthBlock, WeekNumberOnlyOnTodaysMonth) {
 // text that begins with "#", becomes the kind's colour.
 TEST(EventColours, OnlyHexColoursReachTheSvg) {
   Scene scene = plain_scene();
+  const FontContext fonts = test::stub_fonts();
   const std::string hostile = "#1\"/><script>x</script>";
   const std::vector<UpcomingItem> items = {
       {"Deadline", hostile, date(2026, 11, 27), false, EventKind::Deadline},
@@ -146,7 +148,7 @@ TEST(EventColours, OnlyHexColoursReachTheSvg) {
       {"Goal", " #abc ", date(2026, 11, 29), false, EventKind::Goal}};
   scene.marks[date(2026, 11, 27)] = {{hostile, false}};
   std::string body;
-  write_upcoming_list(body, scene, test::stub_fonts(), items, 0, 0, 380);
+  write_upcoming_list(body, scene, &fonts, items, 0, 0, 380);
   write_month_grid(body, scene, 0, 200, 2026, 11, month_grid_metrics(350));
   std::string strip;
   write_calendar_strip(strip, scene, 0, 0, 1700, 2026, 11, false);

@@ -87,12 +87,6 @@ inline Quote short_quote() {
   return q;
 }
 
-// Sets the scene's panel model where the scene has the member.
-template <class S>
-void set_resolutions(S& scene, std::optional<ResolutionsPanel> model) {
-  if constexpr (requires { scene.resolutions; }) scene.resolutions = std::move(model);
-}
-
 struct SceneOptions {
   Template tpl = Template::A;
   ContentMode mode = ContentMode::Full;
@@ -116,7 +110,7 @@ inline Scene content_scene(std::uint32_t width, std::uint32_t height, const Scen
   }
   if (o.quote) scene.quote = short_quote();
   if (o.resolutions)
-    set_resolutions(scene, sample_resolutions(scene.today, WeekStart::Sun, o.style, 15));
+    scene.resolutions = sample_resolutions(scene.today, WeekStart::Sun, o.style, 15);
   return scene;
 }
 
