@@ -1,22 +1,204 @@
 #include "render/text/font_database.h"
 
-namespace vt {
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <hb.h>
 
-FontDatabase::~FontDatabase() = default;
+#include <algorithm>
+#include <cmath>
+
+namespace vt {
+namespace {
+
+// The generic families; nothing else of the system's configuration is read.
+constexpr char kRules[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same"><family>serif</family><prefer><family>Instrument Serif</family></prefer></alias>
+  <alias binding="same"><family>sans-serif</family><prefer><family>Inter</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>IBM Plex Mono</family></prefer></alias>
+</fontconfig>
+)";
+
+constexpr std::string_view kGenericNames[] = {"serif", "sans-serif", "monospace"};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string_view trim_name(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front())
+    s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+// How well a face's weight answers a wanted weight by the CSS font-matching order: lower is
+// better.
+int weight_rank(int wanted, int have) {
+  if (have == wanted) return 0;
+  if (wanted >= 400 && wanted <= 500) {
+    if (have > wanted && have <= 500) return have - wanted;
+    if (have < wanted) return 1000 + (wanted - have);
+    return 2000 + (have - wanted);
+  }
+  if (wanted < 400) {
+    if (have < wanted) return wanted - have;
+    return 1000 + (have - wanted);
+  }
+  if (have > wanted) return have - wanted;
+  return 1000 + (wanted - have);
+}
+
+}  // namespace
+
+FontDatabase::~FontDatabase() {
+  for (FontFace& f : faces_)
+    if (f.font) hb_font_destroy(f.font);
+}
 
 std::shared_ptr<const FontDatabase> FontDatabase::empty() {
   return std::shared_ptr<const FontDatabase>(new FontDatabase());
 }
 
-std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::path&) {
-  return empty();
+std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::path& folder) {
+  std::shared_ptr<FontDatabase> db(new FontDatabase());
+  FcConfig* config = FcConfigCreate();
+  if (!config) return db;
+  FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcFalse);
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec))
+    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+
+  struct Found {
+    std::string file;
+    int index;
+    FontFace face;
+  };
+  std::vector<Found> found;
+  if (FcFontSet* set = FcConfigGetFonts(config, FcSetApplication)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+      int index = 0;
+      FcPatternGetInteger(p, FC_INDEX, 0, &index);
+      FontFace face;
+      face.file = reinterpret_cast<const char*>(file);
+      FcChar8* name = nullptr;
+      for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &name) == FcResultMatch; ++k)
+        face.families.emplace_back(reinterpret_cast<const char*>(name));
+      if (FcPatternGetString(p, FC_STYLE, 0, &name) == FcResultMatch)
+        face.style = reinterpret_cast<const char*>(name);
+      double weight = FC_WEIGHT_REGULAR;
+      FcPatternGetDouble(p, FC_WEIGHT, 0, &weight);
+      face.weight = static_cast<int>(std::lround(FcWeightToOpenTypeDouble(weight)));
+      int slant = FC_SLANT_ROMAN;
+      FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+      face.italic = slant != FC_SLANT_ROMAN;
+      if (face.families.empty()) continue;
+      found.push_back({reinterpret_cast<const char*>(file), index, std::move(face)});
+    }
+  }
+
+  // Generic names as the rules map them, to a family that is really there.
+  for (std::string_view generic : kGenericNames) {
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(std::string(generic).c_str()));
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcChar8* name = nullptr;
+    for (int k = 0; FcPatternGetString(pat, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
+      const std::string_view fam = reinterpret_cast<const char*>(name);
+      if (same_name(fam, generic)) continue;
+      db->generics_.emplace_back(std::string(generic), std::string(fam));
+      break;
+    }
+    FcPatternDestroy(pat);
+  }
+  FcConfigDestroy(config);
+
+  // The folder's listing order is the file system's; sorting makes every machine agree.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.file != b.file ? a.file < b.file : a.index < b.index;
+  });
+  for (Found& f : found) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(f.file.c_str());
+    if (!blob) continue;
+    hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(f.index));
+    hb_blob_destroy(blob);
+    if (hb_face_get_glyph_count(hb_face) == 0) {
+      hb_face_destroy(hb_face);
+      continue;
+    }
+    hb_font_t* font = hb_font_create(hb_face);
+    FontFace& face = f.face;
+    face.units_per_em = hb_face_get_upem(hb_face);
+    hb_face_destroy(hb_face);
+    hb_font_set_scale(font, static_cast<int>(face.units_per_em),
+                      static_cast<int>(face.units_per_em));
+    hb_font_extents_t ext{};
+    hb_font_get_h_extents(font, &ext);
+    face.ascender = static_cast<float>(ext.ascender);
+    face.descender = static_cast<float>(ext.descender);
+    hb_font_make_immutable(font);
+    face.font = font;
+    db->faces_.push_back(std::move(face));
+  }
+  return db;
 }
 
-std::vector<const FontFace*> FontDatabase::fallback_faces(const FontRequest&,
-                                                          std::string_view) const {
-  return {};
+std::string_view FontDatabase::resolve_generic(std::string_view family) const {
+  for (const auto& [generic, target] : generics_)
+    if (same_name(generic, family)) return target;
+  return family;
 }
 
-const FontFace* FontDatabase::match_family(std::string_view, int, bool) const { return nullptr; }
+const FontFace* FontDatabase::match_family(std::string_view family, int weight, bool italic) const {
+  family = resolve_generic(trim_name(family));
+  const FontFace* best = nullptr;
+  int best_rank = 0;
+  for (const FontFace& f : faces_) {
+    bool named = false;
+    for (const std::string& n : f.families) named = named || same_name(n, family);
+    if (!named) continue;
+    const int rank = weight_rank(weight, f.weight) + (f.italic == italic ? 0 : 10000);
+    if (!best || rank < best_rank) {
+      best = &f;
+      best_rank = rank;
+    }
+  }
+  return best;
+}
+
+std::vector<const FontFace*> FontDatabase::fallback_faces(const FontRequest& request,
+                                                          std::string_view default_family) const {
+  std::vector<const FontFace*> out;
+  auto add = [&](const FontFace* f) {
+    if (f && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+  };
+  std::string_view rest = request.families;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = trim_name(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (!name.empty()) add(match_family(name, request.weight, request.italic));
+  }
+  add(match_family(default_family, request.weight, request.italic));
+  // Every other family, by its main name, so that coverage never depends on file order.
+  std::vector<std::string_view> names;
+  for (const FontFace& f : faces_) names.push_back(f.families.front());
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (std::string_view n : names) add(match_family(n, request.weight, request.italic));
+  return out;
+}
 
 }  // namespace vt

@@ -51,18 +51,23 @@ class FontDatabase {
 
   // The faces to try for a request, best first: each family of the list in order (generic names
   // serif, sans-serif and monospace mapped to their families; names with a weight such as
-  // "IBM Plex Mono Medium" resolve to that face), then the default family. Per family the face
-  // nearest the weight by the CSS rules. No face appears twice.
+  // "IBM Plex Mono Medium" resolve to that face), then the default family, then every other
+  // family of the database in name order (so that a character no listed family has still finds
+  // a face). Per family the face nearest the weight by the CSS rules; no face appears twice.
   std::vector<const FontFace*> fallback_faces(const FontRequest& request,
                                               std::string_view default_family) const;
 
   // The face of one family name nearest the weight and style, or null when no face has it.
+  // Generic names are mapped first.
   const FontFace* match_family(std::string_view family, int weight, bool italic) const;
+
+  // The family a generic name (serif, sans-serif, monospace) stands for, or the name itself.
+  std::string_view resolve_generic(std::string_view family) const;
 
  private:
   FontDatabase() = default;
   std::vector<FontFace> faces_;
-  std::vector<std::shared_ptr<void>> blobs_;  // keeps the HarfBuzz blobs and faces alive
+  std::vector<std::pair<std::string, std::string>> generics_;  // generic name, family
 };
 
 // The family lists of the generic names, as the database maps them.

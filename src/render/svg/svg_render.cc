@@ -1,0 +1,182 @@
+// Walking the parsed tree: every shape and text becomes a coverage mask painted onto the
+// surface; group opacity and filters go through layers of their own.
+#include <algorithm>
+#include <cmath>
+
+#include "render/svg/svg_tree.h"
+
+namespace vt::svg_detail {
+namespace {
+
+struct Context {
+  const Tree& tree;
+};
+
+void render_node(const Context& cx, const Node& node, const Affine& parent, const Surface& target);
+
+// The device pixels a node may touch (strokes and filter regions included), roughly but never
+// too small.
+Box device_extent(const Node& node, const Affine& ctm) {
+  Box b;
+  switch (node.kind) {
+    case NodeKind::Shape: {
+      b = node.path.transformed(ctm).control_box();
+      if (!node.stroke.none && !b.empty) {
+        const double pad = node.stroke_style.width * ctm.mean_scale() *
+                               std::max(node.stroke_style.miter_limit, 1.5) / 2 +
+                           2;
+        b.x0 -= pad;
+        b.y0 -= pad;
+        b.x1 += pad;
+        b.y1 += pad;
+      }
+      break;
+    }
+    case NodeKind::Text: {
+      Box local = node_bounds(node);
+      if (auto ink = text_ink_box(node.text))
+        local.add(ink->transformed(Affine::translate(node.text_x, node.text_y)));
+      b = local.transformed(ctm);
+      if (!b.empty) {
+        const double pad =
+            (node.stroke.none ? 0 : node.stroke_style.width * ctm.mean_scale() * 2) + 2;
+        b.x0 -= pad;
+        b.y0 -= pad;
+        b.x1 += pad;
+        b.y1 += pad;
+      }
+      break;
+    }
+    case NodeKind::Group:
+      for (const auto& c : node.children) {
+        const Affine child = ctm * c->transform;
+        if (c->filter) {
+          const Box cb = node_bounds(*c);
+          const Filter& f = *c->filter;
+          Box region;
+          if (f.bounding_box_units) {
+            if (!cb.empty) {
+              region.add(Point{cb.x0 + f.x * cb.width(), cb.y0 + f.y * cb.height()});
+              region.add(Point{cb.x0 + (f.x + f.width) * cb.width(),
+                               cb.y0 + (f.y + f.height) * cb.height()});
+            }
+          } else {
+            region.add(Point{f.x, f.y});
+            region.add(Point{f.x + f.width, f.y + f.height});
+          }
+          b.add(region.transformed(child));
+        } else {
+          b.add(device_extent(*c, child));
+        }
+      }
+      break;
+  }
+  return b;
+}
+
+Shader shader_for(const ResolvedPaint& p, const Box& bbox, const Affine& ctm, bool* paints) {
+  Shader s;
+  *paints = !p.none;
+  if (p.none) return s;
+  s.colour = p.colour;
+  if (p.gradient) {
+    s.gradient = p.gradient;
+    Affine units;
+    if (p.gradient->bounding_box_units) {
+      // A box without width or height gives no gradient space: nothing is painted.
+      if (bbox.empty || !(bbox.width() > 0) || !(bbox.height() > 0)) {
+        *paints = false;
+        return s;
+      }
+      units = Affine{bbox.width(), 0, 0, bbox.height(), bbox.x0, bbox.y0};
+    }
+    s.to_device = ctm * units * p.gradient->transform;
+  }
+  return s;
+}
+
+void paint(const Surface& target, const Mask& mask, const ResolvedPaint& p, const Box& bbox,
+           const Affine& ctm, float opacity) {
+  if (mask.empty()) return;
+  bool paints = false;
+  const Shader s = shader_for(p, bbox, ctm, &paints);
+  if (paints) paint_mask(target, mask, s, p.opacity * opacity);
+}
+
+StrokeStyle device_stroke(const StrokeStyle& st, const Affine& ctm) {
+  StrokeStyle d = st;
+  d.width = st.width * ctm.mean_scale();
+  return d;
+}
+
+// Draws the node's own content, its opacity folded in as `opacity`.
+void draw_content(const Context& cx, const Node& node, const Affine& ctm, const Surface& target,
+                  float opacity) {
+  switch (node.kind) {
+    case NodeKind::Group:
+      for (const auto& c : node.children) render_node(cx, *c, ctm, target);
+      return;
+    case NodeKind::Shape: {
+      if (node.path.empty()) return;
+      const Box bbox = node_bounds(node);
+      if (!node.fill.none) {
+        Mask m;
+        if (node.plain_rect && ctm.is_axis_aligned())
+          m = rect_mask(node.plain_rect->transformed(ctm), target.box);
+        else
+          m = fill_mask(node.path.transformed(ctm), target.box);
+        paint(target, m, node.fill, bbox, ctm, opacity);
+      }
+      if (!node.stroke.none && node.stroke_style.width > 0) {
+        const Mask m = stroke_mask(node.path.transformed(ctm),
+                                   device_stroke(node.stroke_style, ctm), target.box);
+        paint(target, m, node.stroke, bbox, ctm, opacity);
+      }
+      return;
+    }
+    case NodeKind::Text: {
+      if (node.text.glyphs.empty()) return;
+      Path outline;
+      append_text_outline(node.text, ctm * Affine::translate(node.text_x, node.text_y), outline);
+      if (outline.empty()) return;
+      const Box bbox = node_bounds(node);
+      if (!node.fill.none)
+        paint(target, fill_mask(outline, target.box), node.fill, bbox, ctm, opacity);
+      if (!node.stroke.none && node.stroke_style.width > 0) {
+        const Mask m = stroke_mask(outline, device_stroke(node.stroke_style, ctm), target.box);
+        paint(target, m, node.stroke, bbox, ctm, opacity);
+      }
+      return;
+    }
+  }
+}
+
+void render_node(const Context& cx, const Node& node, const Affine& parent, const Surface& target) {
+  const Affine ctm = parent * node.transform;
+  if (node.opacity <= 0) return;
+  if (node.filter) {
+    apply_filter(target, *node.filter, node_bounds(node), ctm, node.opacity,
+                 [&](const Surface& s) { draw_content(cx, node, ctm, s, 1); });
+    return;
+  }
+  // A shape or text with only one paint can take its opacity into that paint.
+  const bool single_paint = node.kind != NodeKind::Group && (node.fill.none || node.stroke.none);
+  if (node.opacity >= 1 || single_paint) {
+    draw_content(cx, node, ctm, target, node.opacity);
+    return;
+  }
+  const IntRect box = pixel_bounds(device_extent(node, ctm)).intersect(target.box);
+  if (box.empty()) return;
+  Layer layer(box);
+  draw_content(cx, node, ctm, layer.surface, 1);
+  composite_over(target, layer.surface, node.opacity);
+}
+
+}  // namespace
+
+void render_tree(const Tree& tree, const Surface& target) {
+  const Context cx{tree};
+  for (const auto& c : tree.top.children) render_node(cx, *c, tree.root, target);
+}
+
+}  // namespace vt::svg_detail
