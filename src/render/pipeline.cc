@@ -18,6 +18,7 @@
 #include "render/compose.h"
 #include "render/effects.h"
 #include "render/parallel_rows.h"
+#include "render/poster/poster_looks.h"
 #include "render/poster_fits.h"
 #include "render/scene_colours.h"
 #include "render/svg/rasterize_svg.h"
@@ -151,7 +152,8 @@ GreyImage alpha_mask(const RgbaImage& image) {
   return mask;
 }
 
-Result<RenderedImage> render(const Scene& scene, const FontContext& fonts) {
+Result<RenderedImage> render(const Scene& scene, const FontContext& fonts,
+                             const ComposeFunction& compose) {
   Scene work = prepare_scene(scene);
   const std::uint32_t W = work.width;
   const std::uint32_t H = work.height;
@@ -165,8 +167,9 @@ Result<RenderedImage> render(const Scene& scene, const FontContext& fonts) {
   RgbaImage buffer;
   RegionLuminances lum = kDefaultLuminances;
   bool generated = false;
-  // Of the poster looks only the photo look draws over the scene's photo.
-  const bool wants_photo = work.photo_path && (!poster || work.look == PosterLook::Photo);
+  // A poster draws over the scene's photo only when its look says so.
+  const bool wants_photo =
+      work.photo_path && (!poster || poster_look_style(look_index(work.look)).photo);
   if (!poster && !work.photo_path) generated = true;
   if (wants_photo) {
     auto photo = load_photo_background(*work.photo_path, W, H, work.crop_anchor_x);
@@ -187,7 +190,7 @@ Result<RenderedImage> render(const Scene& scene, const FontContext& fonts) {
   clock.stage("background");
 
   const Scrim scrim = write_scrim(scrim_kind(work), kFocusFraction, lum, work.shadow, ref_w, ref_h);
-  const ComposedLayers layers = compose_scene(work, fonts, scrim);
+  const ComposedLayers layers = compose(work, scrim);
   clock.stage("layout");
 
   // Layer 1: the generated background and the scrim.
@@ -273,12 +276,19 @@ ScrimKind scrim_kind(const Scene& scene) {
 }
 
 Result<RenderedImage> render_wallpaper(const Scene& scene, const FontContext& fonts) {
+  return render_wallpaper_with(scene, fonts, [&fonts](const Scene& work, const Scrim& scrim) {
+    return compose_scene(work, fonts, scrim);
+  });
+}
+
+Result<RenderedImage> render_wallpaper_with(const Scene& scene, const FontContext& fonts,
+                                            const ComposeFunction& compose) {
   const std::uint32_t W = std::max(kMinPictureSide, scene.width);
   const std::uint32_t H = std::max(kMinPictureSide, scene.height);
   // The rasteriser's own limits; beyond them (or past the memory there is) nothing is drawn.
   if (!check_image_size(W, H)) return failf("bad size {}x{}", W, H);
   try {
-    return render(scene, fonts);
+    return render(scene, fonts, compose);
   } catch (const std::bad_alloc&) {
     return failf("bad size {}x{}", W, H);
   }

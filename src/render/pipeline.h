@@ -2,15 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/error.h"
+#include "render/compose.h"
 #include "render/rendered_image.h"
 #include "render/scene.h"
 #include "render/scrim.h"
 
 namespace vt {
-
-class FontContext;
 
 // Pictures are at least this many pixels in each direction.
 inline constexpr std::uint32_t kMinPictureSide = 16;
@@ -29,5 +29,11 @@ Scene prepare_scene(const Scene& scene);
 // and replaced by generated colours. With VT_PROFILE set, writes the cumulative time of each
 // stage to standard error. Reentrant: renders may run on several threads with one FontContext.
 Result<RenderedImage> render_wallpaper(const Scene& scene, const FontContext& fonts);
+
+// render_wallpaper with another composition in place of compose_scene (tests of the layer order
+// and the pixel passes).
+using ComposeFunction = std::function<ComposedLayers(const Scene&, const Scrim&)>;
+Result<RenderedImage> render_wallpaper_with(const Scene& scene, const FontContext& fonts,
+                                            const ComposeFunction& compose);
 
 }  // namespace vt
