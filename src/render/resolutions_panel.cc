@@ -123,6 +123,7 @@ float write_body(std::string& body, bool show_time_left, const PanelPeriod& peri
   const float v = bm.header_size * m;
   const float hc = y + v / 2;
   float baseline = 0;
+  float header_end = 0;
   if (terminal) {
     write_text_element(body, x, hc, "~/focus", TextAnchor::Start,
                        block_style("#8FD6B4", kMonoMediumFamily, v, 500), 1);
@@ -131,12 +132,15 @@ float write_body(std::string& body, bool show_time_left, const PanelPeriod& peri
     const char* kind = period.kind == Period::Year    ? "year"
                        : period.kind == Period::Month ? "month"
                                                       : "week";
-    write_text_element(body, x + 6 * v, hc, fmt::format("resolve --{} {}", kind, period.term),
-                       TextAnchor::Start, block_style(ink.text, kMonoMediumFamily, v, 500), 1);
+    const std::string command = fmt::format("resolve --{} {}", kind, period.term);
+    const TextStyle command_style = block_style(ink.text, kMonoMediumFamily, v, 500);
+    write_text_element(body, x + 6 * v, hc, command, TextAnchor::Start, command_style, 1);
+    header_end = x + 6 * v + measure_text(fonts, command, command_style);
     baseline = hc + 0.375f * v;
   } else {
-    write_text_element(body, x, hc, period.label, TextAnchor::Start,
-                       block_style(ink.text, kSoraFamily, v, 600, -0.012f), 1);
+    const TextStyle label_style = block_style(ink.text, kSoraFamily, v, 600, -0.012f);
+    write_text_element(body, x, hc, period.label, TextAnchor::Start, label_style, 1);
+    header_end = x + measure_text(fonts, period.label, label_style);
     baseline = hc + 0.34f * v;
   }
   const float rows_top = y + (bm.header_to_bar_a + bm.header_to_bar_b + bm.bar_to_rows) * m;
@@ -144,9 +148,12 @@ float write_body(std::string& body, bool show_time_left, const PanelPeriod& peri
     const std::string left = period.left < 1    ? std::string("last day")
                              : period.left == 1 ? std::string("1 day left")
                                                 : fmt::format("{} days left", period.left);
-    write_text_element(body, x + width, baseline - 4.6875f * m, left, TextAnchor::End,
-                       block_style(ink.text, kMonoFamily, 12.5f * m, 400, 0.04f),
-                       ink.light ? 0.86f : 0.7f);
+    const TextStyle left_style = block_style(ink.text, kMonoFamily, 12.5f * m, 400, 0.04f);
+    // On a narrow panel the days-left text would run into the header: the bar still shows it.
+    if (header_end + 10 * m <= x + width - measure_text(fonts, left, left_style)) {
+      write_text_element(body, x + width, baseline - 4.6875f * m, left, TextAnchor::End, left_style,
+                         ink.light ? 0.86f : 0.7f);
+    }
     const float yb = y + (bm.header_to_bar_a + bm.header_to_bar_b) * m;
     write_rect(body, x, yb, width, 3 * m, 2 * m, ink.rule(0.26f, 0.14f));
     const float share = std::clamp(static_cast<float>(period.gone) /
@@ -312,10 +319,12 @@ std::optional<PanelLayout> try_measure(const ResolutionsPanel& model, const Pane
 }  // namespace
 
 PanelSlot free_column_slot(const std::vector<BlockRect>& blocks, const ComposeFrame& frame,
-                           PanelShape shape, float size_px, float top, float bottom) {
+                           PanelShape shape, float size_px, float top, float bottom,
+                           float column_width) {
   const float left = frame.left;
   const float right = frame.width - frame.right_margin;
-  const float cr = shape == PanelShape::Stack ? right : std::min(left + size_px * 400 / 15, right);
+  const float cr =
+      shape == PanelShape::Stack ? right : std::min(left + size_px * column_width / 15, right);
   std::vector<std::pair<float, float>> busy;
   for (const auto& b : blocks) {
     if (b.x < cr && b.x + b.width > left) busy.emplace_back(b.y - 40, b.y + b.height + 40);
@@ -338,7 +347,7 @@ PanelSlot free_column_slot(const std::vector<BlockRect>& blocks, const ComposeFr
   PanelSlot slot;
   slot.x = shape == PanelShape::Stack ? (left + cr) / 2 : left;
   slot.y = best_top;
-  slot.min_width = 400;
+  slot.min_width = column_width;
   slot.width = cr - left;
   slot.height = best_len;
   slot.shape = shape;
@@ -534,11 +543,14 @@ void place_resolutions_panel(ComposedLayers& layers, const Scene& scene, const C
   const bool calendar_mode =
       scene.content_mode == ContentMode::Full || scene.content_mode == ContentMode::Calendar;
   const float size_px = static_cast<float>(model.size_px);
+  // The terminal header ("~/focus $ resolve --month november") needs the wider column.
+  const float column_width = scene.template_ == Template::C ? 470 : 400;
   std::vector<PanelSlot> slots;
 
   if (is_portrait(frame)) {
-    slots.push_back(free_column_slot(
-        layers.blocks, frame, line ? PanelShape::Stack : PanelShape::Column, size_px, top, bottom));
+    slots.push_back(free_column_slot(layers.blocks, frame,
+                                     line ? PanelShape::Stack : PanelShape::Column, size_px, top,
+                                     bottom, column_width));
   } else if (!line) {
     if (calendar_mode && scene.template_ == Template::A) {
       const auto panel = find_block(layers.blocks, "panel");
@@ -562,8 +574,8 @@ void place_resolutions_panel(ComposedLayers& layers, const Scene& scene, const C
         slots.push_back(s);
       }
     }
-    slots.push_back(
-        free_column_slot(layers.blocks, frame, PanelShape::Column, size_px, top, bottom));
+    slots.push_back(free_column_slot(layers.blocks, frame, PanelShape::Column, size_px, top, bottom,
+                                     column_width));
   } else {
     if (calendar_mode && scene.template_ == Template::B) {
       if (auto s = strip_gap_slot(layers.blocks, frame, top, true)) slots.push_back(*s);

@@ -73,8 +73,10 @@ inline const ResolutionsPanel* scene_resolutions(const Scene& scene) {
 void place_resolutions_panel(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame,
                              const FontContext& fonts, const ResolutionsContext& context);
 
+// column_width: the column's base width at size 15 (400; 470 for the terminal look).
 PanelSlot free_column_slot(const std::vector<BlockRect>& blocks, const ComposeFrame& frame,
-                           PanelShape shape, float size_px, float top, float bottom);
+                           PanelShape shape, float size_px, float top, float bottom,
+                           float column_width = 400);
 std::optional<PanelSlot> strip_gap_slot(const std::vector<BlockRect>& blocks,
                                         const ComposeFrame& frame, float top, bool line_style);
 std::optional<PanelLayout> fit_panel_in_slot(const ComposedLayers& layers,

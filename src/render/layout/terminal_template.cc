@@ -88,7 +88,9 @@ void compose_terminal_template(ComposedLayers& layers, const Scene& scene,
   const float quote_h = with_quote ? 34.8f * static_cast<float>(lines.size()) + 8 + lh +
                                          (author_line.empty() ? 0 : 31.1f)
                                    : lh;
-  const float calendar_h = show_calendar ? 86.32f + lh * static_cast<float>(rows + 1) : 0;
+  // Without a quote the first prompt is the calendar's own, so its line is not counted twice.
+  const float calendar_h =
+      show_calendar ? (with_quote ? 86.32f : 86.32f - lh) + lh * static_cast<float>(rows + 1) : 0;
   const float list_h = n > 0 ? 29.16f * static_cast<float>(n) + 49.16f : 0;
   const float h = calendar_h + quote_h + list_h + 49.16f + 34 + 36;
   const float y = std::max(frame.centre_y - h / 2, 24.0f);

@@ -173,6 +173,16 @@ TEST(ResolutionsPanel, TerminalHeaderAndMarks) {
   EXPECT_NE(svg.find(">resolve --month november<"), std::string::npos);
   EXPECT_NE(svg.find(">[ ]<"), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#F47B2A\">[x]<"), std::string::npos);
+  EXPECT_NE(svg.find(">5 days left<"), std::string::npos);
+
+  // 300 wide: the header ends at 90 + 180 and the days-left text would start at 231, so it is
+  // left out (the bar still shows the time).
+  ComposedLayers narrow = canvas_layers();
+  PanelLayout narrow_layout = column_at(1158, 200, 300, 300);
+  narrow_layout.terminal = true;
+  draw_resolutions_panel(narrow, m, narrow_layout, light_context(), test::stub_fonts());
+  EXPECT_EQ(narrow.text_b_svg.find("days left"), std::string::npos);
+  EXPECT_NE(narrow.text_b_svg.find(">resolve --month november<"), std::string::npos);
 }
 
 }  // namespace

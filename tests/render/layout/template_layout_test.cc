@@ -135,8 +135,11 @@ TEST(TemplateLayout, TerminalWithoutQuoteStartsWithTheCalendarPrompt) {
   SceneOptions o{Template::C, ContentMode::Calendar};
   o.resolutions = false;
   const auto layers = compose(content_scene(1920, 1080, o));
+  // The first prompt is the calendar's: 29.16 + 57.16 + 6 L + 194.96 + 49.16 + 70, so the space
+  // under the last prompt is the same as with a quote.
   ASSERT_FALSE(layers.blocks.empty());
   EXPECT_EQ(layers.blocks[0].name, "term");
+  EXPECT_NEAR(layers.blocks[0].height, 575.4f, 0.01f);
   EXPECT_NE(layers.layer2_svg.find(">cal --next<"), std::string::npos);
   EXPECT_EQ(layers.layer2_svg.find("quote --today"), std::string::npos);
 }
