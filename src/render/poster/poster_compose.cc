@@ -11,6 +11,7 @@
 #include "render/layout/look_colours.h"
 #include "render/poster/poster_date_strip.h"
 #include "render/poster/poster_fitting.h"
+#include "render/scene_colours.h"
 #include "render/svg_text.h"
 
 namespace vt {
@@ -269,15 +270,7 @@ void write_poster_calendar(ComposedLayers& layers, const Scene& scene, const Com
     return;
   }
   Scene copy = clone_scene(scene);
-  copy.look_colours = want.look_colours;
-  copy.text_colour = want.text_colour;
-  copy.panel_colour = want.panel_colour;
-  copy.soft_opacity = want.soft_opacity;
-  copy.muted_opacity = want.muted_opacity;
-  copy.dim_opacity = want.dim_opacity;
-  copy.faint_opacity = want.faint_opacity;
-  copy.poster_palette = want.poster_palette;
-  copy.today_glow = want.today_glow;
+  set_colour_group(copy, want);
   write_calendar_panel(layers, copy, frame, fonts);
 }
 
