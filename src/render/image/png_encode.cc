@@ -75,30 +75,69 @@ const std::uint8_t* straight_row(const std::uint8_t* src, std::uint32_t width, s
   return buf;
 }
 
+// Eight bytes widened to 16-bit lanes (GCC and Clang vector extensions: SSE2 on x86-64, NEON on
+// ARM), so the filters run eight bytes at a time; their inputs are raw rows only, never earlier
+// outputs, so nothing serialises the lanes.
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Lanes = std::int16_t __attribute__((vector_size(16)));
+
+inline Lanes load8(const std::uint8_t* p) {
+  Bytes8 b;
+  std::memcpy(&b, p, 8);
+  return __builtin_convertvector(b, Lanes);
+}
+
+inline void store8(std::uint8_t* p, Lanes v) {
+  const Bytes8 b = __builtin_convertvector(v, Bytes8);  // keeps the low byte: arithmetic mod 256
+  std::memcpy(p, &b, 8);
+}
+
+inline Lanes vabs(Lanes v) { return v < 0 ? -v : v; }
+
+inline Lanes paeth(Lanes a, Lanes b, Lanes c) {
+  const Lanes pa = vabs(b - c), pb = vabs(a - c), pc = vabs(a + b - c - c);
+  const Lanes bc = pb <= pc ? b : c;
+  const Lanes pbc = pb <= pc ? pb : pc;
+  return pa <= pbc ? a : bc;
+}
+
 inline int paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
   if (pa <= pb && pa <= pc) return a;
   return pb <= pc ? b : c;
 }
 
-inline int residual_cost(int v) { return std::abs(static_cast<int>(static_cast<std::int8_t>(v))); }
+// |r| of a residual taken as a signed byte, the usual measure of how well a filter predicts.
+inline Lanes residual_cost(Lanes r) {
+  const Lanes wrapped = ((r + 128) & 255) - 128;
+  return vabs(wrapped);
+}
 
-// The usual minimum-sum-of-absolute-residuals choice, judged on every fourth pixel: the
+// The usual minimum-sum-of-absolute-residuals choice, judged on every fourth 8-byte block: the
 // residuals depend only on the raw rows, so a sample judges the row almost as well at a quarter
 // of the cost.
 int choose_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t len) {
   std::array<long, 5> cost{};
-  for (std::size_t i = 0; i < len; i += 16) {
-    for (std::size_t k = i; k < i + 4; ++k) {
-      const int x = cur[k], b = prev[k];
-      const int a = k >= 4 ? cur[k - 4] : 0, c = k >= 4 ? prev[k - 4] : 0;
-      cost[0] += residual_cost(x);
-      cost[1] += residual_cost(x - a);
-      cost[2] += residual_cost(x - b);
-      cost[3] += residual_cost(x - ((a + b) >> 1));
-      cost[4] += residual_cost(x - paeth(a, b, c));
+  std::array<Lanes, 5> acc{};
+  int pending = 0;
+  for (std::size_t i = 8; i + 8 <= len; i += 32) {
+    const Lanes x = load8(cur + i), a = load8(cur + i - 4), b = load8(prev + i),
+                c = load8(prev + i - 4);
+    acc[0] += residual_cost(x);
+    acc[1] += residual_cost(x - a);
+    acc[2] += residual_cost(x - b);
+    acc[3] += residual_cost(x - ((a + b) >> 1));
+    acc[4] += residual_cost(x - paeth(a, b, c));
+    if (++pending == 250) {  // 16-bit lanes hold 250 * 128
+      for (int f = 0; f < 5; ++f) {
+        for (int l = 0; l < 8; ++l) cost[f] += acc[f][l];
+        acc[f] = Lanes{};
+      }
+      pending = 0;
     }
+  }
+  for (int f = 0; f < 5; ++f) {
+    for (int l = 0; l < 8; ++l) cost[f] += acc[f][l];
   }
   return static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
 }
@@ -107,30 +146,39 @@ void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std
                 std::uint8_t* out) {
   out[0] = static_cast<std::uint8_t>(type);
   ++out;
+  // The first pixel has no left neighbour (taken as 0).
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int x = cur[i], b = prev[i];
+    const int pred = type == 0 || type == 1 ? 0 : type == 2 ? b : type == 3 ? b >> 1 : b;
+    out[i] = static_cast<std::uint8_t>(x - pred);
+  }
+  std::size_t i = 4;
   switch (type) {
     case 0:
-      std::memcpy(out, cur, len);
-      break;
+      std::memcpy(out + 4, cur + 4, len - 4);
+      return;
     case 1:
-      std::memcpy(out, cur, 4);
-      for (std::size_t i = 4; i < len; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - 4]);
+      for (; i + 8 <= len; i += 8) store8(out + i, load8(cur + i) - load8(cur + i - 4));
       break;
     case 2:
-      for (std::size_t i = 0; i < len; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+      for (; i + 8 <= len; i += 8) store8(out + i, load8(cur + i) - load8(prev + i));
       break;
     case 3:
-      for (std::size_t i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
-      for (std::size_t i = 4; i < len; ++i) {
-        out[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - 4] + prev[i]) >> 1));
+      for (; i + 8 <= len; i += 8) {
+        store8(out + i, load8(cur + i) - ((load8(cur + i - 4) + load8(prev + i)) >> 1));
       }
       break;
     default:
-      for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-      for (std::size_t i = 4; i < len; ++i) {
-        out[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - 4], prev[i], prev[i - 4]));
+      for (; i + 8 <= len; i += 8) {
+        store8(out + i,
+               load8(cur + i) - paeth(load8(cur + i - 4), load8(prev + i), load8(prev + i - 4)));
       }
       break;
+  }
+  for (; i < len; ++i) {  // the last bytes of a row that is not a multiple of 8 long
+    const int x = cur[i], a = cur[i - 4], b = prev[i], c = prev[i - 4];
+    const int pred = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) >> 1 : paeth(a, b, c);
+    out[i] = static_cast<std::uint8_t>(x - pred);
   }
 }
 

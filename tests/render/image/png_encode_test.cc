@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <set>
 
 #include "image_fixtures.h"
 #include "render/image/image_decode.h"
@@ -27,8 +29,31 @@ std::vector<std::uint8_t> libpng_decode(const std::vector<std::uint8_t>& bytes, 
   return out;
 }
 
-// Sizes from one pixel to many bands (several threads, each band its own deflate segment).
+// The filter type byte of every row, from the inflated image data.
+std::set<int> filter_types(const std::vector<std::uint8_t>& png, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> z;
+  for (std::size_t p = 8; p + 12 <= png.size();) {
+    const std::uint32_t len = std::uint32_t{png[p]} << 24 | std::uint32_t{png[p + 1]} << 16 |
+                              std::uint32_t{png[p + 2]} << 8 | png[p + 3];
+    if (std::memcmp(&png[p + 4], "IDAT", 4) == 0) {
+      z.insert(z.end(), png.begin() + static_cast<std::ptrdiff_t>(p + 8),
+               png.begin() + static_cast<std::ptrdiff_t>(p + 8 + len));
+    }
+    p += 12 + len;
+  }
+  const std::size_t row = std::size_t{w} * 4 + 1;
+  std::vector<std::uint8_t> raw(row * h);
+  uLongf size = raw.size();
+  EXPECT_EQ(uncompress(raw.data(), &size, z.data(), z.size()), Z_OK);
+  std::set<int> types;
+  for (std::uint32_t y = 0; y < h; ++y) types.insert(raw[y * row]);
+  return types;
+}
+
+// Sizes from one pixel to many bands (several threads, each band its own deflate segment), rows
+// whose length is and is not a multiple of 8 bytes, and every filter type in use.
 TEST(PngEncode, OpaqueRoundTripIsExact) {
+  std::set<int> used;
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1},    {3, 17},     {17, 3},
                                                            {640, 15}, {1000, 300}, {257, 1031}};
   for (auto [w, h] : sizes) {
@@ -40,11 +65,31 @@ TEST(PngEncode, OpaqueRoundTripIsExact) {
     ASSERT_EQ(dw, w);
     ASSERT_EQ(dh, h);
     ASSERT_EQ(pixels, src.pixels) << w << "x" << h;
+    for (int t : filter_types(*bytes, w, h)) used.insert(t);
     // The header says 8-bit RGBA.
     ASSERT_GE(bytes->size(), 33u);
     EXPECT_EQ((*bytes)[24], 8);
     EXPECT_EQ((*bytes)[25], 6);
   }
+  // Rows that favour None (noise), Sub (a ramp across) and Up (a ramp down).
+  RgbaImage mixed(96, 48);
+  std::uint32_t s = 7;
+  for (std::uint32_t y = 0; y < 48; ++y) {
+    for (std::uint32_t x = 0; x < 96; ++x) {
+      std::uint8_t* p = mixed.row(y) + x * 4;
+      s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+      const auto v = static_cast<std::uint8_t>(y < 16 ? s : y < 32 ? x * 5 + (s & 1) * 64 : y * 5);
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  }
+  auto bytes = encode_png(view_of(mixed));
+  ASSERT_TRUE(bytes);
+  auto back = decode_image(*bytes, ImageFormat::Png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixels, mixed.pixels);
+  for (int t : filter_types(*bytes, 96, 48)) used.insert(t);
+  EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
 // PNG keeps straight alpha: premultiplied pixels are divided out on the way in and come back as
