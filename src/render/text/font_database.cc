@@ -73,9 +73,19 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
   FcConfig* config = FcConfigCreate();
   if (!config) return db;
   FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcFalse);
+  // File by file rather than FcConfigAppFontAddDir: a folder scan wants to write a fontconfig
+  // cache (and complains on stderr when it may not), and a cache is checked only by folder
+  // times, so it goes stale when a font file is replaced.
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec))
-    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+  std::vector<std::filesystem::path> files;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           folder, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files)
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
 
   struct Found {
     std::string file;

@@ -13,9 +13,15 @@ namespace {
 // Slant of a synthetic italic: x grows by 0.2 of the height above the baseline.
 constexpr double kSyntheticSlant = 0.2;
 
-// Characters that belong with the one before them (marks, joiners, variation selectors).
+// Blanks and other characters without a visible form take the face of the visible characters
+// around them when both have the same one (a blank between two fallback glyphs is the fallback
+// face's blank), else the first face that has them, as the oracle's itemiser does.
+bool is_invisible(char32_t cp) { return !u_isgraph(static_cast<UChar32>(cp)); }
+
+// Characters that stay in the face of the one before them when it has them: marks and
+// variation selectors.
 bool joins_previous(char32_t cp) {
-  if (cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F)) return true;
+  if (cp >= 0xFE00 && cp <= 0xFE0F) return true;
   const auto cat = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(cp)));
   return cat == U_NON_SPACING_MARK || cat == U_COMBINING_SPACING_MARK || cat == U_ENCLOSING_MARK;
 }
@@ -95,23 +101,31 @@ ShapedText shape_text(const FontDatabase& db, std::string_view default_family,
 
   // Runs of one face: each character takes the first face that has it; a mark stays with the
   // face of its base when that face has it too.
+  auto first_with = [&](char32_t cp) -> const FontFace* {
+    for (const FontFace* f : faces)
+      if (has_glyph(f, cp)) return f;
+    return nullptr;
+  };
   std::vector<Run> runs;
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t at = i;
     const char32_t cp = next_code_point(text, i);
     const FontFace* face = nullptr;
-    if (!runs.empty() && joins_previous(cp) && has_glyph(runs.back().face, cp)) {
-      face = runs.back().face;
-    } else {
-      for (const FontFace* f : faces) {
-        if (has_glyph(f, cp)) {
-          face = f;
-          break;
-        }
+    if (is_invisible(cp)) {
+      std::size_t j = i;
+      while (j < text.size() && !runs.empty()) {
+        const char32_t next = next_code_point(text, j);
+        if (is_invisible(next)) continue;
+        if (first_with(next) == runs.back().face && has_glyph(runs.back().face, cp))
+          face = runs.back().face;
+        break;
       }
-      if (!face) face = runs.empty() ? first : runs.back().face;  // drawn as the missing glyph
+    } else if (!runs.empty() && joins_previous(cp) && has_glyph(runs.back().face, cp)) {
+      face = runs.back().face;
     }
+    if (!face) face = first_with(cp);
+    if (!face) face = runs.empty() ? first : runs.back().face;  // drawn as the missing glyph
     if (!runs.empty() && runs.back().face == face)
       runs.back().end = i;
     else

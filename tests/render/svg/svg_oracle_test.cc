@@ -52,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(Corpus, OracleTest,
                          ::testing::Values(Case{"layer_background.svg", 1920, 1080},
                                            Case{"layer_scrim.svg", 1920, 1080},
                                            Case{"layer_text.svg", 1920, 1080},
-                                           Case{"background_palette3.svg", 2560, 1440}),
+                                           Case{"background_palette3.svg", 2560, 1440},
+                                           Case{"gradients_transforms.svg", 900, 700},
+                                           Case{"shapes_strokes.svg", 900, 600},
+                                           Case{"glows.svg", 800, 500},
+                                           Case{"text_families.svg", 1200, 1000},
+                                           Case{"text_bangla_fallback.svg", 1000, 520}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            n = n.substr(0, n.size() - 4);
