@@ -14,12 +14,38 @@ namespace {
 constexpr StripRowMetrics kFullRow{70, 172, 23, 12.5f, 6, 19, 19, 5, 20, 16};
 constexpr StripRowMetrics kCompactRow{33, 104, 15, 11, 4, 12.5f, 12, 3.5f, 4, 11};
 
+struct CellSizes {
+  float number_size;
+  float disc_radius;
+};
+
+CellSizes fitted_cell_sizes(const FontContext& fonts, const StripRowMetrics& m, float cell,
+                            const std::vector<CivilDate>& days) {
+  std::vector<std::string> numbers;
+  for (const auto& d : days) numbers.push_back(fmt::format("{}", d.day()));
+  float widest = 0;
+  for (float w :
+       measure_texts(fonts, numbers, block_style("#fff", kInterFamily, m.number_size, 600))) {
+    widest = std::max(widest, w);
+  }
+  constexpr float kGap = 3;  // the least space between two neighbouring numbers
+  float size = m.number_size;
+  if (widest + kGap > cell && widest > 0) {
+    const float shrink = (cell - kGap) / widest;
+    size *= shrink;
+    widest *= shrink;
+  }
+  // The disc stays clear of the neighbours' numbers but still holds today's.
+  const float radius = std::max(std::min(m.disc_radius, cell - widest / 2 - 1.5f), widest / 2 + 2);
+  return {size, radius};
+}
+
 }  // namespace
 
 const StripRowMetrics& strip_row_metrics(bool compact) { return compact ? kCompactRow : kFullRow; }
 
-void write_calendar_strip(std::string& body, const Scene& scene, float x, float y, float width,
-                          int year, int month, bool compact) {
+void write_calendar_strip(std::string& body, const Scene& scene, const FontContext& fonts, float x,
+                          float y, float width, int year, int month, bool compact) {
   const StripRowMetrics& m = strip_row_metrics(compact);
   const float d = y + (m.row_height - (m.name_gap + 1.1f * m.month_size + m.year_size)) / 2;
   write_text_element(body, x, d + 0.55f * m.month_size, month_name(month), TextAnchor::Start,
@@ -35,6 +61,7 @@ void write_calendar_strip(std::string& body, const Scene& scene, float x, float 
   const auto days = days_of_month(year, month);
   const float q = (width - m.label_width) / static_cast<float>(days.size());
   const float left = x + m.label_width;
+  const CellSizes sizes = fitted_cell_sizes(fonts, m, q, days);
   for (std::size_t i = 0; i < days.size(); ++i) {
     const float fi = static_cast<float>(i);
     const float cx = left + (fi + 0.5f) * q;
@@ -51,13 +78,13 @@ void write_calendar_strip(std::string& body, const Scene& scene, float x, float 
     const DayCellFlags flags = day_cell_flags(days[i], scene.today, scene, scene.marks);
     const std::string number = fmt::format("{}", days[i].day());
     if (flags.today) {
-      write_circle(body, cx, ny, m.disc_radius, scene.accent);
+      write_circle(body, cx, ny, sizes.disc_radius, scene.accent);
       write_text_element(body, cx, ny, number, TextAnchor::Middle,
-                         block_style("#1b0d03", kInterFamily, m.number_size, 600), 1);
+                         block_style("#1b0d03", kInterFamily, sizes.number_size, 600), 1);
     } else {
       float opacity = compact ? 0.82f : 1.0f;
       if (flags.has_focus) {
-        write_stroked_circle(body, cx, ny, m.disc_radius - 0.75f, scene.accent, 1.5f);
+        write_stroked_circle(body, cx, ny, sizes.disc_radius - 0.75f, scene.accent, 1.5f);
         opacity = 1;
       } else if (flags.past) {
         opacity = compact ? std::min(flags.weekend ? scene.faint_opacity : scene.dim_opacity, 0.42f)
@@ -66,7 +93,8 @@ void write_calendar_strip(std::string& body, const Scene& scene, float x, float 
         opacity = scene.muted_opacity;
       }
       write_text_element(body, cx, ny, number, TextAnchor::Middle,
-                         block_style(scene.text_colour, kInterFamily, m.number_size, 500), opacity);
+                         block_style(scene.text_colour, kInterFamily, sizes.number_size, 500),
+                         opacity);
     }
     write_event_dots(body, scene, cx, y + m.row_height - 2 - m.dot_size / 2, m.dot_size,
                      flags.marks);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "render/scene.h"
+#include "render/text/font_context.h"
 
 namespace vt {
 
@@ -22,8 +23,10 @@ struct StripRowMetrics {
 const StripRowMetrics& strip_row_metrics(bool compact);
 
 // Writes into the body the caller gives. Today's disc has no glow here: the strip's text layer
-// defines no "glow" filter, so a glow circle would be drawn as a hard second disc.
-void write_calendar_strip(std::string& body, const Scene& scene, float x, float y, float width,
-                          int year, int month, bool compact);
+// defines no "glow" filter, so a glow circle would be drawn as a hard second disc. On a strip
+// too narrow for the row's sizes (portrait) the numbers and today's disc are made smaller, so
+// that neighbouring days never touch.
+void write_calendar_strip(std::string& body, const Scene& scene, const FontContext& fonts, float x,
+                          float y, float width, int year, int month, bool compact);
 
 }  // namespace vt

@@ -59,10 +59,11 @@ void write_quote_and_strip(ComposedLayers& layers, const Scene& scene, const Com
   const float top = frame.height - frame.bottom_margin + 14 - h;
   add_block(layers, "strip", x, top, w, h);
   std::string& body = layers.text_a_svg;
-  write_calendar_strip(body, scene, x, top, w, scene.today.year(), scene.today.month(), false);
+  write_calendar_strip(body, scene, fonts, x, top, w, scene.today.year(), scene.today.month(),
+                       false);
   write_rect(body, x, top + 92, w, 1, 0, white_alpha(0.16f));
   const CivilDate next = next_month_first(scene.today.year(), scene.today.month());
-  write_calendar_strip(body, scene, x, top + 113, 0.6f * w, next.year(), next.month(), true);
+  write_calendar_strip(body, scene, fonts, x, top + 113, 0.6f * w, next.year(), next.month(), true);
   write_strip_items(body, scene, fonts, items, x, top, w);
 }
 

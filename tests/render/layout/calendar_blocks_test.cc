@@ -151,7 +151,7 @@ TEST(EventColours, OnlyHexColoursReachTheSvg) {
   write_upcoming_list(body, scene, &fonts, items, 0, 0, 380);
   write_month_grid(body, scene, 0, 200, 2026, 11, month_grid_metrics(350));
   std::string strip;
-  write_calendar_strip(strip, scene, 0, 0, 1700, 2026, 11, false);
+  write_calendar_strip(strip, scene, fonts, 0, 0, 1700, 2026, 11, false);
   std::string term;
   write_terminal_calendar(term, scene, 0, 0, 2026, 11, false);
   for (const std::string* svg : {&body, &strip, &term}) {
@@ -168,14 +168,31 @@ TEST(CalendarStrip, TodayHasNoGlowAndWeeksAreSeparated) {
   Scene scene = plain_scene();
   ASSERT_TRUE(scene.today_glow);
   std::string body;
-  write_calendar_strip(body, scene, 0, 0, 1776, 2026, 11, false);
-  write_calendar_strip(body, scene, 0, 113, 1065.6f, 2026, 12, true);
+  const FontContext fonts = test::stub_fonts();
+  write_calendar_strip(body, scene, fonts, 0, 0, 1776, 2026, 11, false);
+  write_calendar_strip(body, scene, fonts, 0, 113, 1065.6f, 2026, 12, true);
   EXPECT_EQ(body.find("glow"), std::string::npos);
   // Today's disc is drawn once, in the accent.
   EXPECT_EQ(count(body, "r=\"19.00\" fill=\"#F47B2A\""), 1u);
   // November 2026 has Sundays on the 8th, 15th, 22nd and 29th (the 1st has none); December 2026
   // on the 6th, 13th, 20th and 27th.
   EXPECT_EQ(count(body, "fill=\"rgba(255,255,255,0.2)\""), 8u);
+}
+
+TEST(CalendarStrip, NarrowStripsShrinkNumbersAndDisc) {
+  Scene scene = plain_scene();
+  const FontContext fonts = test::stub_fonts();
+  // Portrait: 936 wide, cells of 764 / 30 = 25.47. Two digits at 19 px are 19 wide (stub), so the
+  // size stays; the disc shrinks to 25.47 - 9.5 - 1.5 so it clears the neighbours' numbers.
+  std::string full;
+  write_calendar_strip(full, scene, fonts, 72, 0, 936, 2026, 11, false);
+  EXPECT_NE(full.find("r=\"14.47\" fill=\"#F47B2A\""), std::string::npos) << full;
+  EXPECT_NE(full.find("font-size=\"19.00\""), std::string::npos);
+  // The compact row: cells of 457.6 / 30 = 15.25 hold 12.25-px numbers.
+  std::string compact;
+  write_calendar_strip(compact, scene, fonts, 72, 0, 561.6f, 2026, 11, true);
+  EXPECT_NE(compact.find("font-size=\"12.25\""), std::string::npos) << compact;
+  EXPECT_EQ(compact.find("font-size=\"12.50\""), std::string::npos);
 }
 
 TEST(TerminalCalendar, TodayIsHighlightedNotUnderlined) {
