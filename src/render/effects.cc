@@ -88,23 +88,13 @@ void draw_alpha_shadow(RgbaImage& buffer, const GreyImage& mask, float dy, float
   std::int64_t min_x = W, max_x = -1, min_y = H, max_y = -1;
   for (std::uint32_t y = 0; y < H; ++y) {
     const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
-    std::int64_t first = -1;
-    for (std::uint32_t x = 0; x < W; ++x) {
-      if (row[x] != 0) {
-        first = x;
-        break;
-      }
-    }
-    if (first < 0) continue;
-    std::int64_t last = first;
-    for (std::int64_t x = W - 1; x > first; --x) {
-      if (row[x] != 0) {
-        last = x;
-        break;
-      }
-    }
-    min_x = std::min(min_x, first);
-    max_x = std::max(max_x, last);
+    const std::uint8_t* end = row + W;
+    const std::uint8_t* first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
+    if (first == end) continue;
+    const std::uint8_t* last = end - 1;
+    while (*last == 0) --last;
+    min_x = std::min<std::int64_t>(min_x, first - row);
+    max_x = std::max<std::int64_t>(max_x, last - row);
     min_y = std::min<std::int64_t>(min_y, y);
     max_y = y;
   }
@@ -124,21 +114,28 @@ void draw_alpha_shadow(RgbaImage& buffer, const GreyImage& mask, float dy, float
   const auto gw = static_cast<std::uint32_t>((x1 - x0 + d - 1) / d);
   const auto gh = static_cast<std::uint32_t>((y1 - y0 + d - 1) / d);
   GreyImage grid(gw, gh);
-  for (std::uint32_t gy = 0; gy < gh; ++gy) {
-    const std::int64_t by0 = y0 + static_cast<std::int64_t>(gy) * d;
-    const std::int64_t by1 = std::min<std::int64_t>(by0 + d, y1);
-    for (std::uint32_t gx = 0; gx < gw; ++gx) {
-      const std::int64_t bx0 = x0 + static_cast<std::int64_t>(gx) * d;
-      const std::int64_t bx1 = std::min<std::int64_t>(bx0 + d, x1);
-      std::uint32_t sum = 0;
-      for (std::int64_t y = by0; y < by1; ++y) {
-        const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
-        for (std::int64_t x = bx0; x < bx1; ++x) sum += row[x];
+  parallel_rows(gh, std::size_t{gw} * d * d, [&](std::uint32_t g0, std::uint32_t g1) {
+    for (std::uint32_t gy = g0; gy < g1; ++gy) {
+      const std::int64_t by0 = y0 + static_cast<std::int64_t>(gy) * d;
+      const std::int64_t by1 = std::min<std::int64_t>(by0 + d, y1);
+      std::uint8_t* cells = grid.pixels.data() + static_cast<std::size_t>(gy) * gw;
+      if (d == 1) {
+        std::copy_n(mask.pixels.data() + static_cast<std::size_t>(by0) * W + x0, gw, cells);
+        continue;
       }
-      const auto count = static_cast<std::uint32_t>((by1 - by0) * (bx1 - bx0));
-      grid.pixels[static_cast<std::size_t>(gy) * gw + gx] = static_cast<std::uint8_t>(sum / count);
+      for (std::uint32_t gx = 0; gx < gw; ++gx) {
+        const std::int64_t bx0 = x0 + static_cast<std::int64_t>(gx) * d;
+        const std::int64_t bx1 = std::min<std::int64_t>(bx0 + d, x1);
+        std::uint32_t sum = 0;
+        for (std::int64_t y = by0; y < by1; ++y) {
+          const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
+          for (std::int64_t x = bx0; x < bx1; ++x) sum += row[x];
+        }
+        cells[gx] =
+            static_cast<std::uint8_t>(sum / static_cast<std::uint32_t>((by1 - by0) * (bx1 - bx0)));
+      }
     }
-  }
+  });
   if (plan.grid_sigma > 0) fast_gaussian_blur(grid, plan.grid_sigma);
 
   // Horizontal sampling positions depend only on the column.
