@@ -1,0 +1,19 @@
+// The one entry of the program: which of its roles this process plays, chosen from the command
+// line.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace vt {
+
+// Exit codes: 0 success, 1 a command that failed, 2 a role this build does not have.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitNotAvailable = 2;
+
+// The arguments as UTF-8 texts, the program path first. Results go to standard output, errors
+// to standard error and the log.
+int program_main(std::span<const std::string> args);
+
+}  // namespace vt
