@@ -277,6 +277,55 @@ TEST(Pipeline, LayerThatDoesNotParseEndsTheRender) {
   EXPECT_TRUE(image.error().message().starts_with("svg: ")) << image.error().full();
 }
 
+Scene poster_scene(const char* text) {
+  Scene scene = sample_scene(640, 360, Template::D);
+  scene.look = PosterLook::Photo;
+  scene.content_mode = ContentMode::Quote;
+  scene.quote = Quote{};
+  scene.quote->text = text;
+  scene.quote->author = "Someone";
+  return scene;
+}
+
+TEST(Pipeline, PosterThatDoesNotFitIsDrawnAsTemplateA) {
+  const std::string long_text(71, 'w');
+  Scene poster = poster_scene(long_text.c_str());
+  poster.text_colour = "#151515";
+  poster.poster_palette = true;
+  Scene glass = poster;
+  glass.template_ = Template::A;
+  glass.text_colour = "#fff";
+  glass.poster_palette = false;
+  auto a = render_wallpaper(poster, test_fonts());
+  auto b = render_wallpaper(glass, test_fonts());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->pixels, b->pixels);
+}
+
+TEST(Pipeline, PosterPhotoIsGreyAndAFailedOneLeavesThePoster) {
+  Scene scene = poster_scene("Make it *work*.");
+  scene.photo_path = starter_photo("kinney-lake.jpg");
+  auto grey = render_wallpaper(scene, test_fonts());
+  ASSERT_TRUE(grey);
+  // The corners show the photo in grey under the dark shade (no grain on the photo look).
+  for (auto [x, y] : {std::pair{2u, 2u}, {637u, 2u}, {2u, 357u}}) {
+    const std::uint8_t* p = pixel(*grey, x, y);
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+  }
+
+  const std::filesystem::path data = output_dir() / "poster-photo-data";
+  ScopedEnv env("VT_DATA_DIR", data.string());
+  scene.photo_path = "/nonexistent/poster.jpg";
+  auto failed = render_wallpaper(scene, test_fonts());
+  Scene without = scene;
+  without.photo_path.reset();
+  without.palette = 1;
+  auto expected = render_wallpaper(without, test_fonts());
+  ASSERT_TRUE(failed && expected);
+  EXPECT_EQ(failed->pixels, expected->pixels);
+}
+
 TEST(Pipeline, RendersOnSeveralThreadsAlike) {
   const Scene scene = sample_scene(480, 270, Template::B);
   auto one = render_wallpaper(scene, test_fonts());
