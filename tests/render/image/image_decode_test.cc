@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +96,51 @@ TEST(DecodeJpeg, GreyscaleBecomesRgb) {
   }
 }
 
+// Adobe's CMYK JPEGs store the inks inverted; the colours come back as RGB.
+TEST(DecodeJpeg, AdobeCmykBecomesRgb) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  // Left half red (no cyan, full magenta and yellow), right half 50 % grey (black ink only),
+  // each written inverted.
+  std::uint8_t row[16 * 4];
+  for (int x = 0; x < 16; ++x) {
+    const std::uint8_t ink[4] = {0, static_cast<std::uint8_t>(x < 8 ? 255 : 0),
+                                 static_cast<std::uint8_t>(x < 8 ? 255 : 0),
+                                 static_cast<std::uint8_t>(x < 8 ? 0 : 128)};
+    for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<std::uint8_t>(255 - ink[k]);
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row;
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  const std::vector<std::uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+
+  auto img = decode_image(bytes, ImageFormat::Jpeg);
+  ASSERT_TRUE(img) << img.error().full();
+  const std::uint8_t* red = img->row(4) + 2 * 4;
+  const std::uint8_t* grey = img->row(4) + 13 * 4;
+  EXPECT_NEAR(red[0], 255, 3);
+  EXPECT_NEAR(red[1], 0, 3);
+  EXPECT_NEAR(red[2], 0, 3);
+  EXPECT_EQ(red[3], 255);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(grey[k], 127, 3);
+}
+
 // Straight alpha in the file, premultiplied (rounded to nearest) in memory; a fully transparent
 // pixel loses its colour.
 TEST(DecodePngAndWebp, PremultiplyStraightAlpha) {
@@ -102,6 +149,21 @@ TEST(DecodePngAndWebp, PremultiplyStraightAlpha) {
   const std::uint8_t expected[] = {100, 50, 25, 128, 0, 0, 0, 0, 10, 20, 30, 255, 1, 1, 0, 1};
   const auto png = test::make_png(straight, 2, 2);
   const auto webp = test::make_webp(straight, 2, 2);
+  // Grey with alpha widens to RGB.
+  const std::uint8_t grey_alpha[] = {200, 128, 50, 255};
+  png_image ga;
+  std::memset(&ga, 0, sizeof ga);
+  ga.version = PNG_IMAGE_VERSION;
+  ga.width = 2;
+  ga.height = 1;
+  ga.format = PNG_FORMAT_GA;
+  std::vector<std::uint8_t> ga_png(1024);
+  png_alloc_size_t ga_size = ga_png.size();
+  ASSERT_TRUE(png_image_write_to_memory(&ga, ga_png.data(), &ga_size, 0, grey_alpha, 0, nullptr));
+  ga_png.resize(ga_size);
+  auto grey = decode_image(ga_png, ImageFormat::Png);
+  ASSERT_TRUE(grey) << grey.error().full();
+  EXPECT_EQ(grey->pixels, (std::vector<std::uint8_t>{100, 100, 100, 128, 50, 50, 50, 255}));
   for (auto [bytes, format] : {std::pair{&png, ImageFormat::Png}, {&webp, ImageFormat::Webp}}) {
     auto img = decode_image(*bytes, format);
     ASSERT_TRUE(img) << img.error().full();
