@@ -1,0 +1,271 @@
+// The built program's "--render" command, run as a child process in a folder of its own with a
+// data folder of its own (so the settings are the defaults).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class RenderCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(VT_TEST_OUTPUT_DIR) / "main" / info->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  // Runs the program with these arguments (the program path is added first) in the test's folder.
+  ChildRun run(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv_s = {VT_VISTANE_EXE};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view kv(*e);
+      if (kv.starts_with("VISTANE_DATA_DIR=") || kv.starts_with("VT_DATA_DIR=") ||
+          kv.starts_with("VT_PROFILE=")) {
+        continue;
+      }
+      env_s.emplace_back(kv);
+    }
+    env_s.push_back("VISTANE_DATA_DIR=" + (dir_ / "data").string());
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ChildRun r;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+  }
+
+  // Width and height from a PNG file's header; (0, 0) when it is none.
+  std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& name) const {
+    const std::string bytes = read_file(dir_ / name);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+      return v;
+    };
+    return {be(16), be(20)};
+  }
+
+  std::string picture(const std::string& name) const { return read_file(dir_ / name); }
+
+  fs::path dir_;
+};
+
+// The summary without its time: "rendered 800x600 A in 12 ms -> a.png" gives
+// "rendered 800x600 A -> a.png".
+std::string summary(const std::string& out) {
+  const auto in = out.find(" in ");
+  const auto ms = out.find(" ms -> ");
+  if (in == std::string::npos || ms == std::string::npos) return out;
+  return out.substr(0, in) + out.substr(ms + 3);
+}
+
+TEST_F(RenderCommand, SizeParsing) {
+  struct Case {
+    const char* size;
+    const char* printed;
+    std::pair<std::uint32_t, std::uint32_t> png;
+  };
+  const Case cases[] = {
+      {"+320x200", "320x200", {320, 200}},
+      {"800x", "1920x1080", {1920, 1080}},
+      {"0800xabc", "1920x1080", {1920, 1080}},
+      {"800x600x2", "1920x1080", {1920, 1080}},
+      {"-800x600", "1920x1080", {1920, 1080}},
+      // The smallest picture the renderer makes, while the summary keeps the request.
+      {"0x0", "0x0", {16, 16}},
+  };
+  for (const Case& c : cases) {
+    const ChildRun r = run({"--render", "p.png", "--size", c.size, "--mode", "photo"});
+    EXPECT_EQ(r.code, 0) << c.size << r.err;
+    EXPECT_EQ(summary(r.out), std::string("rendered ") + c.printed + " A -> p.png\n") << c.size;
+    EXPECT_EQ(png_size("p.png"), c.png) << c.size;
+    EXPECT_EQ(r.err, "");
+  }
+  // "--size" as the last argument is absent.
+  const ChildRun last = run({"--render", "q.png", "--mode", "photo", "--size"});
+  EXPECT_EQ(summary(last.out), "rendered 1920x1080 A -> q.png\n");
+}
+
+TEST_F(RenderCommand, OptionWordsAsFileNames) {
+  // The file name is "--size", which is also read as the option with the value 800x600.
+  const ChildRun r = run({"--render", "--size", "800x600"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(summary(r.out), "rendered 800x600 A -> --size\n");
+  EXPECT_EQ(png_size("--size"), (std::pair<std::uint32_t, std::uint32_t>{800, 600}));
+  // "--render" together with "--doctor": only the render runs.
+  const ChildRun both =
+      run({"--doctor", "--render", "d.png", "--size", "64x64", "--mode", "photo"});
+  EXPECT_EQ(both.code, 0) << both.err;
+  EXPECT_EQ(summary(both.out), "rendered 64x64 A -> d.png\n");
+}
+
+TEST_F(RenderCommand, TemplateNames) {
+  const ChildRun poster = run({"--render", "p.png", "--size", "480x270", "--template", "poster"});
+  EXPECT_EQ(summary(poster.out), "rendered 480x270 D -> p.png\n");
+  const ChildRun term = run({"--render", "t.png", "--size", "480x270", "--template", "Terminal"});
+  EXPECT_EQ(summary(term.out), "rendered 480x270 C -> t.png\n");
+  // "--template" as the last argument leaves the settings' template.
+  const ChildRun last = run({"--render", "l.png", "--size", "480x270", "--template"});
+  EXPECT_EQ(summary(last.out), "rendered 480x270 A -> l.png\n");
+}
+
+TEST_F(RenderCommand, TextWinsOverQuote) {
+  const std::vector<std::string> base = {"--size", "480x270", "--template", "d",
+                                         "--look", "ink",     "--today",    "2026-12-20"};
+  auto render = [&](const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--render", name};
+    args.insert(args.end(), base.begin(), base.end());
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ChildRun r = run(args);
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    return picture(name);
+  };
+  const std::string text = render("text.png", {"--text", "the *power* of words"});
+  const std::string both =
+      render("both.png", {"--quote", "sicp-people", "--text", "the *power* of words"});
+  const std::string quote = render("quote.png", {"--quote", "sicp-people"});
+  EXPECT_EQ(text, both);
+  EXPECT_NE(text, quote);
+  // A text of only asterisks and blanks gives no quote at all, like an unknown quote id.
+  const std::string stars = render("stars.png", {"--quote", "sicp-people", "--text", " * ** "});
+  const std::string none = render("none.png", {"--quote", "no-such-quote"});
+  EXPECT_EQ(stars, none);
+  EXPECT_NE(stars, quote);
+}
+
+TEST_F(RenderCommand, ResSizeIsClamped) {
+  auto render = [&](const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--render", name,         "--size",        "960x540",
+                                     "--today",  "2026-12-20", "--resolutions", "list"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ChildRun r = run(args);
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    return picture(name);
+  };
+  const std::string five = render("5.png", {"--res-size", "5"});
+  const std::string twelve = render("12.png", {"--res-size", "12"});
+  const std::string ninety_nine = render("99.png", {"--res-size", "+99"});
+  const std::string twenty = render("20.png", {"--res-size", "20"});
+  const std::string word = render("x.png", {"--res-size", "big"});
+  const std::string absent = render("15.png", {});
+  EXPECT_EQ(five, twelve);
+  EXPECT_EQ(ninety_nine, twenty);
+  EXPECT_EQ(word, absent);
+  EXPECT_NE(twelve, twenty);
+  EXPECT_NE(twelve, absent);
+}
+
+TEST_F(RenderCommand, ErrorsAndExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--render"}, "error: --render needs a file name\n"},
+      {{"--render", "a.png", "--template", "zz"}, "error: unknown --template zz (a, b, c or d)\n"},
+      {{"--render", "a.png", "--look", "neon"},
+       "error: unknown --look neon (ink, stack, frame, box, marker, minimal, minimal-sand, "
+       "minimal-white, photo)\n"},
+      {{"--render", "a.png", "--layout", "side"},
+       "error: unknown --layout side (calendar or full)\n"},
+      {{"--render", "a.png", "--resolutions", "grid"},
+       "error: unknown --resolutions grid (list, glass or line)\n"},
+      {{"--render", "a.png", "--size", "4294967295x1"}, "error: bad size 4294967295x16\n"},
+  };
+  for (const Case& c : cases) {
+    const ChildRun r = run(c.args);
+    EXPECT_EQ(r.code, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "a.png"));
+  // Each failure is also one line of the log.
+  const std::string log = read_file(dir_ / "data" / "local" / "app.log");
+  EXPECT_NE(log.find(" cli error: --render needs a file name\n"), std::string::npos);
+  EXPECT_NE(log.find(" cli error: unknown --layout side (calendar or full)\n"), std::string::npos);
+
+  // A file that cannot be written.
+  std::ofstream(dir_ / "plain.txt") << "x";
+  const ChildRun unwritable = run({"--render", "plain.txt/a.png", "--size", "32x32"});
+  EXPECT_EQ(unwritable.code, 1);
+  EXPECT_TRUE(unwritable.err.starts_with("error: save plain.txt/a.png: ")) << unwritable.err;
+}
+
+TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{},
+       "vistane: the notification-area application is not available in this build (try "
+       "--render FILE)\n"},
+      {{"--next", "--hidden"},
+       "vistane: the notification-area application is not available in "
+       "this build (try --render FILE)\n"},
+      {{"--doctor", "--no-apply"}, "vistane: --doctor is not available in this build\n"},
+      // The first command word by its order, not its place.
+      {{"--restore", "--migrate"}, "vistane: --migrate is not available in this build\n"},
+      {{"--uninstall"}, "vistane: --uninstall is not available in this build\n"},
+      {{"--apply"}, "vistane: --apply is not available in this build\n"},
+      {{"--restore"}, "vistane: --restore is not available in this build\n"},
+  };
+  for (const Case& c : cases) {
+    const ChildRun r = run(c.args);
+    EXPECT_EQ(r.code, 2) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
