@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file_bytes.h"
 #include "model/settings_json.h"
 #include "model/store_json.h"
 
@@ -23,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kNow = 1700000000;  // the fixed clock, in Unix seconds
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void put(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -128,7 +121,7 @@ TEST_F(DataFilesTest, LoadTable) {
     EXPECT_EQ(log_[0], fmt::format("{} was corrupt ({}); moved to {}", store_file().string(),
                                    c.reason, bad_file().string()));
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"store.bad-1700000000"});
-    EXPECT_EQ(slurp(bad_file()), c.bytes);
+    EXPECT_EQ(testdata::file_bytes(bad_file()), c.bytes);
   }
 }
 
@@ -143,7 +136,7 @@ TEST_F(DataFilesTest, MissingFileGivesTheDefaultsSilentlyAndWritesNothing) {
   Settings s;
   s.accent = "#000000";
   ASSERT_TRUE(save_settings_file(nested, s, hooks_));
-  EXPECT_EQ(slurp(nested), settings_to_text(s));
+  EXPECT_EQ(testdata::file_bytes(nested), settings_to_text(s));
   EXPECT_EQ(load_settings_file(nested, hooks_), s);
   EXPECT_EQ(names_in(nested.parent_path()), std::vector<std::string>{"settings.json"});
 }
@@ -179,7 +172,7 @@ TEST_F(DataFilesTest, FolderInTheFilesPlaceCannotBeReadAndIsKeptBySaves) {
             fmt::format("{} could not be read when it was loaded; moved to {} before saving",
                         store_file().string(), bad_file(kNow + 5).string()));
   EXPECT_TRUE(fs::is_directory(bad_file(kNow + 5) / "inside"));
-  EXPECT_EQ(slurp(store_file()), store_to_text(sample_store()));
+  EXPECT_EQ(testdata::file_bytes(store_file()), store_to_text(sample_store()));
 
   // Only once: the next save replaces the file it wrote.
   ASSERT_TRUE(save_store_file(store_file(), empty_store(), hooks_));
@@ -209,12 +202,12 @@ TEST_F(DataFilesTest, PassingReadFailureDoesNotCostTheUsersStore) {
   EXPECT_EQ(load_store_file(store_file(), hooks_), empty_store());
   EXPECT_EQ(log_, std::vector<std::string>{store_file().string() + " cannot be read (" +
                                            errno_text(EACCES) + ")"});
-  EXPECT_EQ(slurp(store_file()), "");  // still unreadable, still there
+  EXPECT_EQ(testdata::file_bytes(store_file()), "");  // still unreadable, still there
   // The failure passes; the user saves something from the defaults.
   fs::permissions(store_file(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(save_store_file(store_file(), empty_store(), hooks_));
-  EXPECT_EQ(slurp(bad_file()), users);
-  EXPECT_EQ(slurp(store_file()), store_to_text(empty_store()));
+  EXPECT_EQ(testdata::file_bytes(bad_file()), users);
+  EXPECT_EQ(testdata::file_bytes(store_file()), store_to_text(empty_store()));
   if (as_root) ::_exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
@@ -228,7 +221,7 @@ TEST_F(DataFilesTest, FailedSetAsideIsLoggedAsSuchAndTheFileIsKept) {
   EXPECT_EQ(log_[0], fmt::format("{} was corrupt (EOF while parsing a list at line 1 column 12); "
                                  "could not be moved to {} ({})",
                                  store_file().string(), bad_file().string(), errno_text(EISDIR)));
-  EXPECT_EQ(slurp(store_file()), broken);
+  EXPECT_EQ(testdata::file_bytes(store_file()), broken);
 
   // Found broken again at the next load, and a save in the meantime never replaces it.
   EXPECT_EQ(load_store_file(store_file(), hooks_), empty_store());
@@ -236,13 +229,13 @@ TEST_F(DataFilesTest, FailedSetAsideIsLoggedAsSuchAndTheFileIsKept) {
   auto saved = save_store_file(store_file(), sample_store(), hooks_);
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().message().find("could not be moved aside"), std::string::npos);
-  EXPECT_EQ(slurp(store_file()), broken);
-  EXPECT_EQ(slurp(data_temp_path(store_file())), store_to_text(sample_store()));
+  EXPECT_EQ(testdata::file_bytes(store_file()), broken);
+  EXPECT_EQ(testdata::file_bytes(data_temp_path(store_file())), store_to_text(sample_store()));
 
   // A second later the name is free, and the save goes through.
   clock_.advance_ms(1000);
   ASSERT_TRUE(save_store_file(store_file(), sample_store(), hooks_));
-  EXPECT_EQ(slurp(bad_file(kNow + 1)), broken);
+  EXPECT_EQ(testdata::file_bytes(bad_file(kNow + 1)), broken);
   EXPECT_EQ(load_store_file(store_file(), hooks_), sample_store());
 }
 
@@ -252,7 +245,7 @@ TEST_F(DataFilesTest, FailedSavesLeaveTheDataFileAlone) {
   auto s = save_store_file(store_file(), sample_store(), hooks_);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().message(), errno_text(EISDIR));
-  EXPECT_EQ(slurp(data_temp_path(store_file())), store_to_text(sample_store()));
+  EXPECT_EQ(testdata::file_bytes(data_temp_path(store_file())), store_to_text(sample_store()));
   EXPECT_TRUE(fs::is_directory(store_file() / "x"));
 
   // The folder cannot be made: a file is in its way.
@@ -264,7 +257,7 @@ TEST_F(DataFilesTest, FailedSavesLeaveTheDataFileAlone) {
 TEST_F(DataFilesTest, LeftOverTemporaryFileIsEmptiedAndReused) {
   put(data_temp_path(store_file()), std::string(100000, 'x'));
   ASSERT_TRUE(save_store_file(store_file(), sample_store(), hooks_));
-  EXPECT_EQ(slurp(store_file()), store_to_text(sample_store()));
+  EXPECT_EQ(testdata::file_bytes(store_file()), store_to_text(sample_store()));
   EXPECT_FALSE(fs::exists(data_temp_path(store_file())));
 }
 
@@ -302,7 +295,7 @@ TEST_F(DataFilesTest, ConcurrentSavesOfOnePathNeverMixTheirTexts) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), slurp(store_file())), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), testdata::file_bytes(store_file())), texts.end());
 }
 
 // A saving process killed at any moment leaves "store.json" whole: the old text or the new.
@@ -336,7 +329,7 @@ TEST_F(DataFilesTest, KilledSaveLeavesTheOldOrTheNewText) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const std::string now = slurp(store_file());
+    const std::string now = testdata::file_bytes(store_file());
     ASSERT_TRUE(now == texts[0] || now == texts[1])
         << "round " << round << ", " << now.size() << " bytes";
     if (fs::exists(data_temp_path(store_file()))) ++torn;

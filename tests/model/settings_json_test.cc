@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "file_bytes.h"
 #include "model/enums.h"
 
 namespace vt {
 namespace {
-
-std::string read_test_file(const std::string& name) {
-  std::ifstream in(std::string(VT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 Settings parse_ok(std::string_view text) {
   auto s = parse_settings_text(text);
@@ -33,13 +25,14 @@ std::string parse_error(std::string_view text) {
 }
 
 TEST(SettingsJson, DefaultRecordIsWrittenAsTheGoldenFile) {
-  EXPECT_EQ(settings_to_text(default_settings()), read_test_file("records/default_settings.json"));
+  EXPECT_EQ(settings_to_text(default_settings()),
+            testdata::test_data("records/default_settings.json"));
 }
 
 TEST(SettingsJson, EmptyFormsAndTheGoldenTextReadAsTheDefaults) {
   EXPECT_EQ(parse_ok("{}"), default_settings());
   EXPECT_EQ(parse_ok(" [ ] "), default_settings());
-  EXPECT_EQ(parse_ok(read_test_file("records/default_settings.json")), default_settings());
+  EXPECT_EQ(parse_ok(testdata::test_data("records/default_settings.json")), default_settings());
   auto v = settings_from_json_value(Json::object());
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, default_settings());

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "file_bytes.h"
 
 namespace vt {
 namespace {
-
-std::string read_test_file(const std::string& name) {
-  std::ifstream in(std::string(VT_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 Store parse_ok(std::string_view text) {
   auto s = parse_store_text(text);
@@ -28,8 +21,8 @@ std::string parse_error(std::string_view text) {
 }
 
 TEST(StoreJson, EmptyStoreIsWrittenAsTheGoldenFile) {
-  EXPECT_EQ(store_to_text(empty_store()), read_test_file("records/empty_store.json"));
-  EXPECT_EQ(parse_ok(read_test_file("records/empty_store.json")), empty_store());
+  EXPECT_EQ(store_to_text(empty_store()), testdata::test_data("records/empty_store.json"));
+  EXPECT_EQ(parse_ok(testdata::test_data("records/empty_store.json")), empty_store());
 }
 
 TEST(StoreJson, UnknownAndMisspeltKeysReadAsTheEmptyStore) {
