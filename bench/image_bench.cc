@@ -2,7 +2,6 @@
 // The image library's costs on a render's critical path: encoding the finished picture as PNG,
 // decoding and fitting a starter photo, and the blurs of the pixel passes.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #define VT_HAVE_LIBDEFLATE 1
 #endif
 
+#include "../tests/render/image/image_fixtures.h"
 #include "render/image/gaussian_blur.h"
 #include "render/image/image_decode.h"
 #include "render/image/image_resize.h"
@@ -58,24 +58,8 @@ void BM_EncodePngLibpngReference(benchmark::State& state) {
   if (img.empty()) return state.SkipWithError("no photo");
   std::vector<std::uint8_t> out;
   for (auto _ : state) {
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-          auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-          v->insert(v->end(), data, data + n);
-        },
-        nullptr);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, img.row(y));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    out = vt::test::libpng_encode(img);
+    benchmark::DoNotOptimize(out.data());
   }
   state.counters["MB"] = double(out.size()) / 1e6;
 }

@@ -98,38 +98,16 @@ TEST(DecodeJpeg, GreyscaleBecomesRgb) {
 
 // Adobe's CMYK JPEGs store the inks inverted; the colours come back as RGB.
 TEST(DecodeJpeg, AdobeCmykBecomesRgb) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 16;
-  c.image_height = 8;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
   // Left half red (no cyan, full magenta and yellow), right half 50 % grey (black ink only),
   // each written inverted.
-  std::uint8_t row[16 * 4];
-  for (int x = 0; x < 16; ++x) {
-    const std::uint8_t ink[4] = {0, static_cast<std::uint8_t>(x < 8 ? 255 : 0),
-                                 static_cast<std::uint8_t>(x < 8 ? 255 : 0),
-                                 static_cast<std::uint8_t>(x < 8 ? 0 : 128)};
-    for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<std::uint8_t>(255 - ink[k]);
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int ink[4] = {0, x < 8 ? 255 : 0, x < 8 ? 255 : 0, x < 8 ? 0 : 128};
+      for (int v : ink) samples.push_back(static_cast<std::uint8_t>(255 - v));
+    }
   }
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  const std::vector<std::uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-
+  const auto bytes = test::make_jpeg_samples(samples.data(), 16, 8, 4, JCS_CMYK, 100);
   auto img = decode_image(bytes, ImageFormat::Jpeg);
   ASSERT_TRUE(img) << img.error().full();
   const std::uint8_t* red = img->row(4) + 2 * 4;

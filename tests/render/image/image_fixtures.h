@@ -1,8 +1,10 @@
 // Small encoded images made in memory with the reference libraries, so the tests need no files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,9 +37,10 @@ inline RgbaImage photo_like(std::uint32_t w, std::uint32_t h, std::uint32_t seed
   return img;
 }
 
-// Baseline JPEG of straight RGB (alpha ignored) or grey samples.
-inline std::vector<std::uint8_t> make_jpeg(const RgbaImage& img, bool grey = false,
-                                           int quality = 95) {
+// Baseline JPEG of packed samples with `components` bytes a pixel in the given colour space.
+inline std::vector<std::uint8_t> make_jpeg_samples(const std::uint8_t* samples, std::uint32_t w,
+                                                   std::uint32_t h, int components,
+                                                   J_COLOR_SPACE space, int quality = 95) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -45,22 +48,15 @@ inline std::vector<std::uint8_t> make_jpeg(const RgbaImage& img, bool grey = fal
   unsigned char* out = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&c, &out, &size);
-  c.image_width = img.width;
-  c.image_height = img.height;
-  c.input_components = grey ? 1 : 4;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = components;
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(img.stride());
   while (c.next_scanline < c.image_height) {
-    const std::uint8_t* src = img.row(c.next_scanline);
-    if (grey) {
-      for (std::uint32_t x = 0; x < img.width; ++x) row[x] = src[x * 4];
-    } else {
-      std::memcpy(row.data(), src, img.stride());
-    }
-    JSAMPROW r = row.data();
+    JSAMPROW r = const_cast<JSAMPROW>(samples + std::size_t{c.next_scanline} * w * components);
     jpeg_write_scanlines(&c, &r, 1);
   }
   jpeg_finish_compress(&c);
@@ -68,6 +64,14 @@ inline std::vector<std::uint8_t> make_jpeg(const RgbaImage& img, bool grey = fal
   jpeg_destroy_compress(&c);
   std::free(out);
   return bytes;
+}
+
+// Baseline JPEG of the image's RGB (alpha ignored), or of its red channel as grey.
+inline std::vector<std::uint8_t> make_jpeg(const RgbaImage& img, bool grey = false) {
+  if (!grey) return make_jpeg_samples(img.pixels.data(), img.width, img.height, 4, JCS_EXT_RGBA);
+  std::vector<std::uint8_t> g(std::size_t{img.width} * img.height);
+  for (std::size_t i = 0; i < g.size(); ++i) g[i] = img.pixels[i * 4];
+  return make_jpeg_samples(g.data(), img.width, img.height, 1, JCS_GRAYSCALE);
 }
 
 // PNG of straight-alpha RGBA pixels, written by libpng.
@@ -96,6 +100,30 @@ inline std::vector<std::uint8_t> make_webp(const std::uint8_t* rgba, std::uint32
   std::vector<std::uint8_t> bytes(out, out + size);
   WebPFree(out);
   return bytes;
+}
+
+// libpng's own writer at zlib level 1 with all filters adaptive: the reference to measure ours
+// against.
+inline std::vector<std::uint8_t> libpng_encode(const RgbaImage& img) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_ALL_FILTERS);
+  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < img.height; ++y) png_write_row(png, img.row(y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 }  // namespace vt::test

@@ -127,28 +127,7 @@ TEST(PngEncode, ViewsWithPaddedRows) {
   EXPECT_EQ(back->pixels, copy_image(part).pixels);
 }
 
-// libpng's own writer at zlib level 1 with all filters adaptive: the size to match.
-std::size_t libpng_size(const RgbaImage& img) {
-  std::vector<std::uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_ALL_FILTERS);
-  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < img.height; ++y) png_write_row(png, img.row(y));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out.size();
-}
+std::size_t libpng_size(const RgbaImage& img) { return test::libpng_encode(img).size(); }
 
 // The sampled filter choice and the split into bands cost little: within 10 % of libpng's
 // size on a textured picture, a gradient and a flat one.
