@@ -100,6 +100,25 @@ TEST(TemplatePictures, EveryTemplateModeAndPanelStyle) {
   }
 }
 
+// The primary monitor keeps four columns of desktop icons clear at the left.
+TEST(TemplatePictures, PrimaryMonitorKeepsIconColumnsClear) {
+  for (Template tpl : {Template::A, Template::B, Template::C}) {
+    for (Style style : {Style::List, Style::Line}) {
+      test::SceneOptions o{tpl};
+      o.style = style;
+      Scene scene = test::content_scene(1920, 1080, o);
+      scene.primary = true;
+      scene.icon_columns = 4;
+      const std::string name =
+          fmt::format("{}-primary-{}-1920x1080", template_name(tpl), style_name(style));
+      const ComposedLayers layers = compose_scene(prepare_scene(scene), real_fonts(), Scrim{});
+      expect_clean_blocks(layers, name);
+      for (const BlockRect& b : layers.blocks) EXPECT_GE(b.x, 320 - 60) << name << " " << b.name;
+      render_to_file(scene, name);
+    }
+  }
+}
+
 TEST(TemplatePictures, LongAndBengaliQuotesOnAPhoto) {
   Quote long_quote = test::short_quote();
   long_quote.text =
