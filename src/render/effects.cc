@@ -24,8 +24,31 @@ std::int64_t trunc_to_int(float v) {
   return static_cast<std::int64_t>(std::clamp(v, -2.0e9f, 2.0e9f));
 }
 
+// Sampling positions of a tent-filter enlargement from `from` pixels to `to` pixels along one
+// axis: output pixel i lies between source pixels first[i] and second[i], weight[i] of the way.
+struct LinearAxis {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> second;
+  std::vector<float> weight;
+
+  LinearAxis(std::uint32_t to, std::uint32_t from) : first(to), second(to), weight(to) {
+    const float step = static_cast<float>(from) / static_cast<float>(to);
+    for (std::uint32_t i = 0; i < to; ++i) {
+      const float u = std::clamp((static_cast<float>(i) + 0.5f) * step - 0.5f, 0.0f,
+                                 static_cast<float>(from - 1));
+      first[i] = static_cast<std::uint32_t>(u);
+      second[i] = std::min(first[i] + 1, from - 1);
+      weight[i] = u - static_cast<float>(first[i]);
+    }
+  }
+};
+
 // Source-over of a premultiplied pixel through a coverage byte.
 inline void blend_over(std::uint8_t* d, const std::uint8_t* s, std::uint32_t m) {
+  if (m == 255 && s[3] == 255) {
+    std::copy_n(s, 4, d);
+    return;
+  }
   const std::uint32_t sa = (s[3] * m + 127) / 255;
   const std::uint32_t keep = 255 - sa;
   for (int c = 0; c < 4; ++c) {
@@ -196,8 +219,10 @@ void frost_panel(RgbaImage& buffer, const GlassPanel& panel, float s) {
       resize_image(region, std::max(1u, rw / 4), std::max(1u, rh / 4), ResizeFilter::Triangle);
   if (!small) return;
   fast_gaussian_blur(*small, b / 4);
-  auto frosted = resize_image(view_of(*small), rw, rh, ResizeFilter::Triangle);
-  if (!frosted) return;
+  // Back to the region's size with the same tent filter, done in the drawing loop below for the
+  // covered pixels only: enlarging with a tent is linear interpolation between pixel centres.
+  const LinearAxis across(rw, small->width);
+  const LinearAxis down(rh, small->height);
 
   const float sat = panel.saturation;
   const bool resaturate = std::fabs(sat - 1) > 0.001f;
@@ -209,11 +234,22 @@ void frost_panel(RgbaImage& buffer, const GlassPanel& panel, float s) {
   }
   parallel_rows(rh, std::size_t{rw} * 4, [&](std::uint32_t r0, std::uint32_t r1) {
     for (std::uint32_t r = r0; r < r1; ++r) {
-      std::uint8_t* src = frosted->row(r);
       const std::uint8_t* cover = clip.pixels.data() + static_cast<std::size_t>(r) * rw;
       std::uint8_t* dst = buffer.row(static_cast<std::uint32_t>(y0) + r) + x0 * 4;
-      for (std::uint32_t i = 0; i < rw; ++i, src += 4, dst += 4) {
+      const std::uint8_t* top = small->row(down.first[r]);
+      const std::uint8_t* bottom = small->row(down.second[r]);
+      const float fy = down.weight[r];
+      for (std::uint32_t i = 0; i < rw; ++i, dst += 4) {
         if (cover[i] == 0) continue;
+        std::uint8_t src[4];
+        const std::uint32_t a0 = across.first[i] * 4;
+        const std::uint32_t a1 = across.second[i] * 4;
+        const float fx = across.weight[i];
+        for (int c = 0; c < 4; ++c) {
+          const float t = top[a0 + c] + (top[a1 + c] - top[a0 + c]) * fx;
+          const float u = bottom[a0 + c] + (bottom[a1 + c] - bottom[a0 + c]) * fx;
+          src[c] = static_cast<std::uint8_t>(std::clamp(t + (u - t) * fy + 0.5f, 0.0f, 255.0f));
+        }
         if (resaturate) {
           // Premultiplied pixels: no channel may exceed the alpha.
           const float a = src[3];

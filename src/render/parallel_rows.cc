@@ -8,7 +8,7 @@ namespace vt {
 namespace {
 
 // Below this a band costs more to start than it saves.
-constexpr std::size_t kMinBytesPerBand = 256 * 1024;
+constexpr std::size_t kMinBytesPerBand = 1024 * 1024;
 
 }  // namespace
 
