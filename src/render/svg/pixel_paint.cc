@@ -19,44 +19,56 @@ namespace {
 
 inline std::uint32_t div255(std::uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
-// Source-over of one premultiplied pixel, scaled by m (0..255).
-inline void blend(std::uint8_t* d, const std::uint8_t* s, std::uint32_t m) {
-  std::uint32_t sr = s[0], sg = s[1], sb = s[2], sa = s[3];
-  if (m != 255) {
-    sr = div255(sr * m);
-    sg = div255(sg * m);
-    sb = div255(sb * m);
-    sa = div255(sa * m);
-  }
-  if (sa == 255) {
-    d[0] = static_cast<std::uint8_t>(sr);
-    d[1] = static_cast<std::uint8_t>(sg);
-    d[2] = static_cast<std::uint8_t>(sb);
-    d[3] = 255;
-    return;
-  }
-  if (sa == 0 && (sr | sg | sb) == 0) return;
-  const std::uint32_t inv = 255 - sa;
-  d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, sr + div255(d[0] * inv)));
-  d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, sg + div255(d[1] * inv)));
-  d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, sb + div255(d[2] * inv)));
-  d[3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, sa + div255(d[3] * inv)));
+// Pixels as one 32-bit word each, bytes R, G, B, A in memory order.
+inline std::uint32_t load(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void store(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Every byte of v times m / 255, rounded, two bytes per multiply.
+inline std::uint32_t scale_bytes(std::uint32_t v, std::uint32_t m) {
+  std::uint32_t rb = (v & 0x00FF00FFu) * m + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = ((v >> 8) & 0x00FF00FFu) * m + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
 }
 
-std::array<std::uint8_t, 4> premultiplied(const Colour& c) {
+inline std::uint32_t alpha_of(std::uint32_t v) { return v >> 24; }
+
+// Source-over of premultiplied s onto d. The sum cannot pass 255 for valid premultiplied input.
+inline std::uint32_t over(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t sa = alpha_of(s);
+  if (sa == 255) return s;
+  if (s == 0) return d;
+  return s + scale_bytes(d, 255 - sa);
+}
+
+// Source-over of one premultiplied pixel scaled by m (0..255).
+inline void blend(std::uint8_t* d, std::uint32_t s, std::uint32_t m) {
+  if (m != 255) s = scale_bytes(s, m);
+  store(d, over(load(d), s));
+}
+
+std::uint32_t premultiplied(const Colour& c) {
   const float a = std::clamp(c.a, 0.0f, 1.0f);
   auto ch = [&](float v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * a * 255.0f));
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * a * 255.0f));
   };
-  return {ch(c.r), ch(c.g), ch(c.b), static_cast<std::uint8_t>(std::lround(a * 255.0f))};
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(ch(c.r)), static_cast<std::uint8_t>(ch(c.g)),
+      static_cast<std::uint8_t>(ch(c.b)), static_cast<std::uint8_t>(std::lround(a * 255.0f))};
+  return load(bytes);
 }
 
 constexpr int kLutSize = 1024;
 
 // Colours along t in 0..1, interpolated without premultiplication between the stops (as the
 // oracle's gradients do), then premultiplied.
-std::vector<std::array<std::uint8_t, 4>> gradient_lut(const Gradient& g) {
-  std::vector<std::array<std::uint8_t, 4>> lut(kLutSize);
+std::vector<std::uint32_t> gradient_lut(const Gradient& g) {
+  std::vector<std::uint32_t> lut(kLutSize);
   const auto& stops = g.stops;
   for (int i = 0; i < kLutSize; ++i) {
     const double t = static_cast<double>(i) / (kLutSize - 1);
@@ -108,71 +120,152 @@ void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
   });
 }
 
-void paint_mask(const Surface& target, const Mask& mask, const Shader& shader, float opacity) {
-  const IntRect box = mask.box.intersect(target.box);
-  if (box.empty() || !(opacity > 0)) return;
-  const std::uint32_t op = static_cast<std::uint32_t>(std::lround(std::min(opacity, 1.0f) * 255));
-  if (op == 0) return;
+namespace {
 
-  const Gradient* g = shader.gradient;
-  std::vector<std::array<std::uint8_t, 4>> lut;
-  std::array<std::uint8_t, 4> solid{};
+// One paint made ready for drawing rows: the box it covers, its colour table and the inverse of
+// its gradient space.
+struct PreparedPaint {
+  const Mask* mask = nullptr;
+  IntRect box;
+  std::uint32_t op = 255;
+  const Gradient* g = nullptr;
+  std::vector<std::uint32_t> lut;
+  std::uint32_t solid = 0;
   Affine inv;
-  bool degenerate = false;
   double dx = 0, dy = 0, dd = 0;
-  if (g) {
-    lut = gradient_lut(*g);
-    const auto maybe = shader.to_device.inverted();
-    if (!maybe) return;  // a gradient space without area paints nothing
-    inv = *maybe;
-    if (g->radial) {
-      degenerate = !(g->r > 0);
-    } else {
-      dx = g->x2 - g->x1;
-      dy = g->y2 - g->y1;
-      dd = dx * dx + dy * dy;
-      degenerate = !(dd > 0);
-    }
-    if (degenerate) {
-      solid = lut.back();
-      g = nullptr;
-    }
-  } else {
-    solid = premultiplied(shader.colour);
-  }
-  if (!g && solid[3] == 0 && (solid[0] | solid[1] | solid[2]) == 0) return;
 
-  for_row_bands(box.y0, box.y1, static_cast<std::size_t>(box.width()), [&](int ya, int yb) {
-    std::vector<std::array<std::uint8_t, 4>> row_colours(g ? box.width() : 0);
+  // False when it paints nothing.
+  bool prepare(const Surface& target, const PaintJob& job) {
+    mask = &job.mask;
+    box = job.mask.box.intersect(target.box);
+    if (box.empty() || !(job.opacity > 0)) return false;
+    op = static_cast<std::uint32_t>(std::lround(std::min(job.opacity, 1.0f) * 255));
+    if (op == 0) return false;
+    g = job.shader.gradient;
+    if (g) {
+      lut = gradient_lut(*g);
+      const auto maybe = job.shader.to_device.inverted();
+      if (!maybe) return false;  // a gradient space without area paints nothing
+      inv = *maybe;
+      bool degenerate = false;
+      if (g->radial) {
+        degenerate = !(g->r > 0);
+      } else {
+        dx = g->x2 - g->x1;
+        dy = g->y2 - g->y1;
+        dd = dx * dx + dy * dy;
+        degenerate = !(dd > 0);
+      }
+      if (degenerate) {
+        solid = lut.back();
+        g = nullptr;
+      }
+    } else {
+      solid = premultiplied(job.shader.colour);
+    }
+    return g || solid != 0;
+  }
+
+  void rows(const Surface& target, int ya, int yb, std::vector<std::uint32_t>& row_colours) const {
+    ya = std::max(ya, box.y0);
+    yb = std::min(yb, box.y1);
+    const int n = box.width();
+    if (g) row_colours.resize(n);
     for (int y = ya; y < yb; ++y) {
-      const std::uint8_t* cov = mask.solid ? nullptr : mask.row(y) + (box.x0 - mask.box.x0);
+      const std::uint8_t* cov = mask->solid ? nullptr : mask->row(y) + (box.x0 - mask->box.x0);
       std::uint8_t* out = target.at(box.x0, y);
       if (g) {
         const Point p0 = inv.apply({box.x0 + 0.5, y + 0.5});
         if (g->radial) {
-          const double inv_r = 1.0 / g->r;
-          double gx = p0.x - g->cx, gy = p0.y - g->cy;
-          for (int i = 0; i < box.width(); ++i) {
-            row_colours[i] = lut[lut_index(std::sqrt(gx * gx + gy * gy) * inv_r)];
-            gx += inv.a;
-            gy += inv.b;
+          // In units of the radius, so that only the square root is left per pixel.
+          const float inv_r = static_cast<float>(1.0 / g->r);
+          const float gx0 = static_cast<float>((p0.x - g->cx) * inv_r);
+          const float gy0 = static_cast<float>((p0.y - g->cy) * inv_r);
+          const float sx = static_cast<float>(inv.a * inv_r),
+                      sy = static_cast<float>(inv.b * inv_r);
+          constexpr float kMax = kLutSize - 1;
+          for (int i = 0; i < n; ++i) {
+            const float gx = gx0 + sx * static_cast<float>(i),
+                        gy = gy0 + sy * static_cast<float>(i);
+            const float t = std::sqrt(gx * gx + gy * gy) * kMax + 0.5f;
+            row_colours[i] = lut[t < kMax ? static_cast<int>(t) : kLutSize - 1];
           }
         } else {
           double t = ((p0.x - g->x1) * dx + (p0.y - g->y1) * dy) / dd;
           const double step = (inv.a * dx + inv.b * dy) / dd;
-          for (int i = 0; i < box.width(); ++i) {
+          for (int i = 0; i < n; ++i) {
             row_colours[i] = lut[lut_index(t)];
             t += step;
           }
         }
       }
-      for (int i = 0; i < box.width(); ++i, out += 4) {
+      if (!cov && op == 255) {
+        // The common case of full-canvas fills: no coverage to apply.
+        if (g) {
+          for (int i = 0; i < n; ++i, out += 4) store(out, over(load(out), row_colours[i]));
+        } else if (alpha_of(solid) == 255) {
+          for (int i = 0; i < n; ++i, out += 4) store(out, solid);
+        } else {
+          for (int i = 0; i < n; ++i, out += 4) store(out, over(load(out), solid));
+        }
+        continue;
+      }
+      for (int i = 0; i < n; ++i, out += 4) {
         std::uint32_t m = cov ? cov[i] : 255;
         if (m == 0) continue;
         if (op != 255) m = div255(m * op);
-        blend(out, g ? row_colours[i].data() : solid.data(), m);
+        blend(out, g ? row_colours[i] : solid, m);
       }
     }
+  }
+};
+
+// Rows per band when several paints share one pass: small enough to stay in the cache between
+// the paints.
+constexpr int kBandRows = 8;
+
+}  // namespace
+
+void paint_masks(const Surface& target, std::span<const PaintJob> jobs) {
+  std::vector<PreparedPaint> ready;
+  ready.reserve(jobs.size());
+  IntRect rows{0, 0, 0, 0};
+  bool any = false;
+  for (const PaintJob& job : jobs) {
+    PreparedPaint p;
+    if (!p.prepare(target, job)) continue;
+    if (!any) rows = p.box;
+    rows = IntRect{std::min(rows.x0, p.box.x0), std::min(rows.y0, p.box.y0),
+                   std::max(rows.x1, p.box.x1), std::max(rows.y1, p.box.y1)};
+    any = true;
+    ready.push_back(std::move(p));
+  }
+  if (!any) return;
+  std::size_t area = 0;
+  for (const PreparedPaint& p : ready)
+    area += static_cast<std::size_t>(p.box.width()) * p.box.height();
+  const int height = rows.height();
+  for_row_bands(rows.y0, rows.y1, area / static_cast<std::size_t>(height), [&](int ya, int yb) {
+    std::vector<std::uint32_t> row_colours;
+    for (int y = ya; y < yb; y += kBandRows) {
+      const int e = std::min(yb, y + kBandRows);
+      for (const PreparedPaint& p : ready) p.rows(target, y, e, row_colours);
+    }
+  });
+}
+
+void paint_mask(const Surface& target, const Mask& mask, const Shader& shader, float opacity) {
+  // The mask is borrowed for the call; a job holds its own, so this copies only the header
+  // of a solid mask and otherwise moves nothing of the caller's.
+  PaintJob job{Mask{}, shader, opacity};
+  job.mask.box = mask.box;
+  job.mask.solid = mask.solid;
+  PreparedPaint p;
+  if (!p.prepare(target, job)) return;
+  p.mask = &mask;
+  for_row_bands(p.box.y0, p.box.y1, static_cast<std::size_t>(p.box.width()), [&](int ya, int yb) {
+    std::vector<std::uint32_t> row_colours;
+    p.rows(target, ya, yb, row_colours);
   });
 }
 
@@ -186,8 +279,8 @@ void composite_over(const Surface& dst, const Surface& src, float opacity) {
       const std::uint8_t* s = src.at(box.x0, y);
       std::uint8_t* d = dst.at(box.x0, y);
       for (int i = 0; i < box.width(); ++i, s += 4, d += 4) {
-        if (s[3] == 0 && (s[0] | s[1] | s[2]) == 0) continue;
-        blend(d, s, op);
+        const std::uint32_t v = load(s);
+        if (v != 0) blend(d, v, op);
       }
     }
   });

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "render/svg/outline_raster.h"
@@ -55,6 +56,16 @@ struct Shader {
 
 // Paints the mask (clipped to the surface) with the shader at the opacity.
 void paint_mask(const Surface& target, const Mask& mask, const Shader& shader, float opacity);
+
+struct PaintJob {
+  Mask mask;
+  Shader shader;
+  float opacity = 1;
+};
+
+// Paints the jobs in order, band by band, so that a run of full-canvas fills passes over the
+// pixels once instead of once per fill.
+void paint_masks(const Surface& target, std::span<const PaintJob> jobs);
 
 // Draws src over dst where they overlap, scaled by the opacity.
 void composite_over(const Surface& dst, const Surface& src, float opacity);

@@ -44,6 +44,7 @@ void convert(const Surface& s, const std::array<std::uint8_t, 256>& lut) {
           continue;
         }
         for (int c = 0; c < 3; ++c) {
+          if (p[c] == a || p[c] == 0) continue;  // white and black stay as they are
           const unsigned straight = std::min(255u, (p[c] * 255u + a / 2) / a);
           p[c] = static_cast<std::uint8_t>((lut[straight] * a + 127) / 255);
         }
@@ -325,12 +326,13 @@ void setup_turbulence(TurbulenceSetup& t, const FilterPrimitive& p, const Box& t
 }
 
 double turbulence(const TurbulenceSetup& t, int channel, double px, double py) {
-  std::optional<Stitch> st = t.stitch;
+  Stitch stitch = t.stitch ? *t.stitch : Stitch{};
+  Stitch* st = t.stitch ? &stitch : nullptr;
   double sum = 0;
   double vx = px * t.fx, vy = py * t.fy;
   double ratio = 1;
   for (int o = 0; o < t.octaves; ++o) {
-    const double n = noise2(t.lattice, channel, vx, vy, st ? &*st : nullptr);
+    const double n = noise2(t.lattice, channel, vx, vy, st);
     sum += (t.fractal ? n : std::abs(n)) / ratio;
     vx *= 2;
     vy *= 2;
@@ -343,6 +345,51 @@ double turbulence(const TurbulenceSetup& t, int channel, double px, double py) {
     }
   }
   return sum;
+}
+
+// One octave's noise along a row of x = x0 + k dx at one y: the y half of the lattice lookup is
+// the same for the whole row, so it is done once.
+void noise_row(const Lattice& l, int channel, double x0, double dx, double vy, const Stitch* st,
+               bool fractal, double ratio, double* acc, int n) {
+  const double ty = vy + kPerlinN;
+  int by0 = static_cast<int>(ty) & kBMask;
+  int by1 = (by0 + 1) & kBMask;
+  const double ry0 = ty - static_cast<int>(ty);
+  const double ry1 = ry0 - 1.0;
+  if (st) {
+    if (by0 >= st->wrap_y) by0 -= st->height;
+    if (by1 >= st->wrap_y) by1 -= st->height;
+  }
+  by0 &= kBMask;
+  by1 &= kBMask;
+  const double sy = s_curve(ry0);
+  const double inv_ratio = 1.0 / ratio;
+  const auto& grad = l.gradient[channel];
+  for (int k = 0; k < n; ++k) {
+    const double t = x0 + k * dx + kPerlinN;
+    const int it = static_cast<int>(t);
+    int bx0 = it & kBMask;
+    int bx1 = (bx0 + 1) & kBMask;
+    const double rx0 = t - it;
+    const double rx1 = rx0 - 1.0;
+    if (st) {
+      if (bx0 >= st->wrap_x) bx0 -= st->width;
+      if (bx1 >= st->wrap_x) bx1 -= st->width;
+      bx0 &= kBMask;
+      bx1 &= kBMask;
+    }
+    const int i = l.selector[bx0];
+    const int j = l.selector[bx1];
+    const double* q00 = grad[l.selector[i + by0]];
+    const double* q10 = grad[l.selector[j + by0]];
+    const double* q01 = grad[l.selector[i + by1]];
+    const double* q11 = grad[l.selector[j + by1]];
+    const double sx = s_curve(rx0);
+    const double a = lerp(sx, rx0 * q00[0] + ry0 * q00[1], rx1 * q10[0] + ry0 * q10[1]);
+    const double b = lerp(sx, rx0 * q01[0] + ry1 * q01[1], rx1 * q11[0] + ry1 * q11[1]);
+    const double v = lerp(sy, a, b);
+    acc[k] += (fractal ? v : std::abs(v)) * inv_ratio;
+  }
 }
 
 // Fills the surface with turbulence, passed through the matrix when there is one; only the
@@ -358,34 +405,74 @@ void render_turbulence(const Surface& s, const FilterPrimitive& p, const Box& ti
       for (int r = 0; r < 4; ++r) needed[c] = needed[c] || matrix->matrix[r * 5 + c] != 0;
     }
   }
+  float fmatrix[20] = {};
+  if (matrix)
+    for (int i = 0; i < 20; ++i) fmatrix[i] = static_cast<float>(matrix->matrix[i]);
   const int w = s.box.width();
+  const bool axis_aligned = device_to_user.is_axis_aligned();
   for_row_bands(s.box.y0, s.box.y1, static_cast<std::size_t>(w) * 8, [&](int ya, int yb) {
+    std::vector<double> acc[4];
+    for (int c = 0; c < 4; ++c)
+      if (needed[c]) acc[c].resize(w);
     for (int y = ya; y < yb; ++y) {
+      for (int c = 0; c < 4; ++c) {
+        if (!needed[c]) continue;
+        double* sum = acc[c].data();
+        if (axis_aligned) {
+          std::fill(sum, sum + w, 0.0);
+          const Point u =
+              device_to_user.apply({static_cast<double>(s.box.x0), static_cast<double>(y)});
+          double x0 = u.x * setup.fx, dx = device_to_user.a * setup.fx, vy = u.y * setup.fy;
+          double ratio = 1;
+          Stitch stitch = setup.stitch ? *setup.stitch : Stitch{};
+          for (int o = 0; o < setup.octaves; ++o) {
+            noise_row(setup.lattice, c, x0, dx, vy, setup.stitch ? &stitch : nullptr, setup.fractal,
+                      ratio, sum, w);
+            x0 *= 2;
+            dx *= 2;
+            vy *= 2;
+            ratio *= 2;
+            stitch.width *= 2;
+            stitch.wrap_x = 2 * stitch.wrap_x - kPerlinN;
+            stitch.height *= 2;
+            stitch.wrap_y = 2 * stitch.wrap_y - kPerlinN;
+          }
+        } else {
+          for (int k = 0; k < w; ++k) {
+            const Point u =
+                device_to_user.apply({static_cast<double>(s.box.x0 + k), static_cast<double>(y)});
+            sum[k] = turbulence(setup, c, u.x, u.y);
+          }
+        }
+      }
       std::uint8_t* out = s.row(y);
-      for (int x = s.box.x0; x < s.box.x1; ++x, out += 4) {
-        const Point u = device_to_user.apply({static_cast<double>(x), static_cast<double>(y)});
-        double v[4] = {0, 0, 0, 0};
-        for (int c = 0; c < 4; ++c) {
-          if (!needed[c]) continue;
-          const double n = turbulence(setup, c, u.x, u.y);
-          const double val = setup.fractal ? (n * 255 + 255) / 2 : n * 255;
-          // Quantised to bytes, as the turbulence result is an image of its own.
-          v[c] = std::round(std::clamp(val, 0.0, 255.0)) / 255.0;
-        }
+      auto channel = [&](int c, int k) -> float {
+        if (!needed[c]) return 0.0f;
+        const double n = acc[c][k];
+        const double val = std::clamp(setup.fractal ? (n * 255 + 255) / 2 : n * 255, 0.0, 255.0);
+        // Quantised to bytes, as the turbulence result is an image of its own.
+        return static_cast<float>(static_cast<int>(val + 0.5)) * (1.0f / 255);
+      };
+      const float* m = fmatrix;
+      auto row_of = [&](int r, float v0, float v1, float v2, float v3) {
+        const float* q = m + r * 5;
+        return std::clamp(q[0] * v0 + q[1] * v1 + q[2] * v2 + q[3] * v3 + q[4], 0.0f, 1.0f);
+      };
+      for (int k = 0; k < w; ++k, out += 4) {
+        float v0 = channel(0, k), v1 = channel(1, k), v2 = channel(2, k), v3 = channel(3, k);
         if (matrix) {
-          const auto& m = matrix->matrix;
-          double r[4];
-          for (int row = 0; row < 4; ++row)
-            r[row] = std::clamp(m[row * 5] * v[0] + m[row * 5 + 1] * v[1] + m[row * 5 + 2] * v[2] +
-                                    m[row * 5 + 3] * v[3] + m[row * 5 + 4],
-                                0.0, 1.0);
-          std::copy(r, r + 4, v);
+          const float r0 = row_of(0, v0, v1, v2, v3), r1 = row_of(1, v0, v1, v2, v3);
+          const float r2 = row_of(2, v0, v1, v2, v3), r3 = row_of(3, v0, v1, v2, v3);
+          v0 = r0;
+          v1 = r1;
+          v2 = r2;
+          v3 = r3;
         }
-        const double a = v[3];
-        out[0] = static_cast<std::uint8_t>(std::lround(v[0] * a * 255));
-        out[1] = static_cast<std::uint8_t>(std::lround(v[1] * a * 255));
-        out[2] = static_cast<std::uint8_t>(std::lround(v[2] * a * 255));
-        out[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        const float a = v3 * 255;
+        out[0] = static_cast<std::uint8_t>(v0 * a + 0.5f);
+        out[1] = static_cast<std::uint8_t>(v1 * a + 0.5f);
+        out[2] = static_cast<std::uint8_t>(v2 * a + 0.5f);
+        out[3] = static_cast<std::uint8_t>(a + 0.5f);
       }
     }
   });

@@ -13,6 +13,8 @@ struct Context {
 };
 
 void render_node(const Context& cx, const Node& node, const Affine& parent, const Surface& target);
+void render_children(const Context& cx, const Node& group, const Affine& ctm,
+                     const Surface& target);
 
 // The device pixels a node may touch (strokes and filter regions included), roughly but never
 // too small.
@@ -109,12 +111,44 @@ StrokeStyle device_stroke(const StrokeStyle& st, const Affine& ctm) {
   return d;
 }
 
+// A plain filled rectangle on axis-aligned axes: such runs are painted in one pass.
+bool batchable(const Node& n, const Affine& parent) {
+  return n.kind == NodeKind::Shape && !n.filter && n.plain_rect && n.stroke.none && !n.fill.none &&
+         n.opacity > 0 && (parent * n.transform).is_axis_aligned();
+}
+
+void render_children(const Context& cx, const Node& group, const Affine& ctm,
+                     const Surface& target) {
+  const auto& kids = group.children;
+  for (std::size_t i = 0; i < kids.size();) {
+    std::size_t j = i;
+    while (j < kids.size() && batchable(*kids[j], ctm)) ++j;
+    if (j - i < 2) {
+      render_node(cx, *kids[i], ctm, target);
+      ++i;
+      continue;
+    }
+    std::vector<PaintJob> jobs;
+    jobs.reserve(j - i);
+    for (; i < j; ++i) {
+      const Node& n = *kids[i];
+      const Affine m = ctm * n.transform;
+      bool paints = false;
+      const Shader shader = shader_for(n.fill, *n.plain_rect, m, &paints);
+      if (!paints) continue;
+      jobs.push_back({rect_mask(n.plain_rect->transformed(m), target.box), shader,
+                      n.fill.opacity * n.opacity});
+    }
+    paint_masks(target, jobs);
+  }
+}
+
 // Draws the node's own content, its opacity folded in as `opacity`.
 void draw_content(const Context& cx, const Node& node, const Affine& ctm, const Surface& target,
                   float opacity) {
   switch (node.kind) {
     case NodeKind::Group:
-      for (const auto& c : node.children) render_node(cx, *c, ctm, target);
+      render_children(cx, node, ctm, target);
       return;
     case NodeKind::Shape: {
       if (node.path.empty()) return;
@@ -176,7 +210,7 @@ void render_node(const Context& cx, const Node& node, const Affine& parent, cons
 
 void render_tree(const Tree& tree, const Surface& target) {
   const Context cx{tree};
-  for (const auto& c : tree.top.children) render_node(cx, *c, tree.root, target);
+  render_children(cx, tree.top, tree.root, target);
 }
 
 }  // namespace vt::svg_detail
