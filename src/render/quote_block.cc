@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "content/quotes/quote_text.h"
 #include "render/layout/block_style.h"
+#include "render/layout/fit_text.h"
 #include "render/svg_text.h"
 
 namespace vt {
@@ -112,7 +113,7 @@ BlockRect write_quote_block(ComposedLayers& layers, const FontContext& fonts,
       bottom_left ? fmt::format("{}\u201d", trimmed) : fmt::format("\u201c{}\u201d", trimmed);
 
   const std::vector<std::string> lines =
-      wrap_balanced(fonts, display, placement.max_width, st.lines);
+      wrap_within_width(fonts, display, placement.max_width, st.lines);
   const float p = static_cast<float>(lines.size()) * st.line_height;
 
   const std::string_view author_trimmed = trim_white_space(quote.author);

@@ -1,5 +1,7 @@
 #include "render/layout/fit_text.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace vt {
@@ -18,6 +20,27 @@ std::string fit_text_to_width(const FontContext& fonts, std::string_view text,
     }
   }
   return truncate_chars(text, lo);
+}
+
+std::vector<std::string> wrap_within_width(const FontContext& fonts, std::string_view text,
+                                           float max_width, const TextStyle& style) {
+  std::vector<std::string> lines = wrap_balanced(fonts, text, max_width, style);
+  float width = max_width;
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<float> widths = measure_texts(fonts, lines, style);
+    float excess = 0;
+    bool breakable = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (widths[i] <= max_width + 0.01f) continue;
+      excess = std::max(excess, widths[i] - max_width);
+      breakable = breakable || lines[i].find(' ') != std::string::npos;
+    }
+    if (excess <= 0 || !breakable) break;
+    width -= excess + 0.5f;
+    if (width <= 0) break;
+    lines = wrap_balanced(fonts, text, width, style);
+  }
+  return lines;
 }
 
 std::string fit_text_to_width(const FontContext* fonts, std::string_view text,

@@ -9,6 +9,7 @@
 #include "render/calendar/month_block.h"
 #include "render/calendar/terminal_calendar.h"
 #include "render/layout/block_style.h"
+#include "render/layout/fit_text.h"
 #include "render/layout/glass_panel.h"
 #include "render/quote_block.h"
 
@@ -73,8 +74,8 @@ void compose_terminal_template(ComposedLayers& layers, const Scene& scene,
     bengali = q.lang == "bn";
     const std::string display =
         fmt::format("\u201c{}\u201d", trim_white_space(text_without_stars(q.text)));
-    lines = wrap_balanced(fonts, display, std::min(text_w, 900.0f),
-                          block_style("#fff", kMonoFamily, 24, 400));
+    lines = wrap_within_width(fonts, display, std::min(text_w, 900.0f),
+                              block_style("#fff", kMonoFamily, 24, 400));
     if (!trim_white_space(q.author).empty()) {
       const std::string source = attribution_with_year(q);
       author_line = truncate_chars(source.empty() ? fmt::format("— {}", q.author)

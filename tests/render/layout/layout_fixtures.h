@@ -87,6 +87,29 @@ inline Quote short_quote() {
   return q;
 }
 
+// 254 characters (Dijkstra, 1972, shortened).
+inline Quote long_quote() {
+  Quote q = short_quote();
+  q.text =
+      "The purpose of abstraction is not to be vague, but to create a new semantic level in "
+      "which one can be absolutely precise. The competent programmer is fully aware of the "
+      "limited size of his own skull; therefore he approaches the task with full humility...";
+  return q;
+}
+
+// Two lines of Bengali verse with author, source and year.
+inline Quote bengali_quote() {
+  Quote q;
+  q.text =
+      "যেখানে দেখিবে ছাই, উড়াইয়া দেখ তাই, পাইলেও পাইতে পার লুকানো রতন। চিত্ত যেথা ভয়শূন্য, উচ্চ "
+      "যেথা শির, জ্ঞান যেথা মুক্ত।";
+  q.lang = "bn";
+  q.author = "রবীন্দ্রনাথ ঠাকুর";
+  q.source_title = "নৈবেদ্য";
+  q.year = 1901;
+  return q;
+}
+
 struct SceneOptions {
   Template tpl = Template::A;
   ContentMode mode = ContentMode::Full;

@@ -108,20 +108,9 @@ TEST(QuoteBlock, BengaliQuoteUsesTheBanglaFacesAndSizes) {
 // The longest quotes the packs allow, and Bengali text, wrap inside the block's width and keep
 // the block inside its side of the picture.
 TEST(QuoteBlock, LongAndBengaliQuotesStayInsideTheirWidth) {
-  Quote long_quote = test::short_quote();
-  long_quote.text =
-      "The purpose of abstraction is not to be vague, but to create a new semantic level in "
-      "which one can be absolutely precise. The competent programmer is fully aware of the "
-      "limited size of his own skull; therefore he approaches the task with full humility...";
+  const Quote long_quote = test::long_quote();
   ASSERT_EQ(count_code_points(long_quote.text), 254u);
-  Quote bengali;
-  bengali.text =
-      "যেখানে দেখিবে ছাই, উড়াইয়া দেখ তাই, পাইলেও পাইতে পার লুকানো রতন। চিত্ত যেথা ভয়শূন্য, উচ্চ "
-      "যেথা শির, জ্ঞান যেথা মুক্ত।";
-  bengali.lang = "bn";
-  bengali.author = "রবীন্দ্রনাথ ঠাকুর";
-  bengali.source_title = "নৈবেদ্য";
-  bengali.year = 1901;
+  const Quote bengali = test::bengali_quote();
   const FontContext fonts = test::stub_fonts();
   for (const Quote* q : {&long_quote, &bengali}) {
     for (QuoteSizeTable table :

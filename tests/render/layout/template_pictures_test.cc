@@ -120,19 +120,8 @@ TEST(TemplatePictures, PrimaryMonitorKeepsIconColumnsClear) {
 }
 
 TEST(TemplatePictures, LongAndBengaliQuotesOnAPhoto) {
-  Quote long_quote = test::short_quote();
-  long_quote.text =
-      "The purpose of abstraction is not to be vague, but to create a new semantic level in "
-      "which one can be absolutely precise. The competent programmer is fully aware of the "
-      "limited size of his own skull; therefore he approaches the task with full humility...";
-  Quote bengali;
-  bengali.text =
-      "যেখানে দেখিবে ছাই, উড়াইয়া দেখ তাই, পাইলেও পাইতে পার লুকানো রতন। চিত্ত যেথা ভয়শূন্য, উচ্চ "
-      "যেথা শির, জ্ঞান যেথা মুক্ত।";
-  bengali.lang = "bn";
-  bengali.author = "রবীন্দ্রনাথ ঠাকুর";
-  bengali.source_title = "নৈবেদ্য";
-  bengali.year = 1901;
+  const Quote long_quote = test::long_quote();
+  const Quote bengali = test::bengali_quote();
   for (const Size size : {kSizes[0], kSizes[2]}) {
     for (Template tpl : {Template::A, Template::B, Template::C}) {
       for (const auto& [q, label] : {std::pair{&long_quote, "long"}, {&bengali, "bengali"}}) {
@@ -143,7 +132,19 @@ TEST(TemplatePictures, LongAndBengaliQuotesOnAPhoto) {
           scene.photo_credit = "Photo · Aitzol Berasategi · CC BY 4.0";
           const std::string name = fmt::format("{}-{}-{}-{}x{}", template_name(tpl), label,
                                                mode_name(mode), size.w, size.h);
-          expect_clean_blocks(compose_scene(prepare_scene(scene), real_fonts(), Scrim{}), name);
+          const ComposedLayers layers = compose_scene(prepare_scene(scene), real_fonts(), Scrim{});
+          expect_clean_blocks(layers, name);
+          // Every quote line, measured with the real fonts, stays inside the content edges; in
+          // template A it also ends 56 before the calendar panel. (Template C sets the quote in
+          // its terminal window.)
+          const auto quote = find_block(layers.blocks, "quote");
+          ASSERT_EQ(quote.has_value(), tpl != Template::C || mode == ContentMode::Quote) << name;
+          if (!quote) continue;
+          EXPECT_GE(quote->x, layers.frame[2] - 0.5f) << name;
+          EXPECT_LE(quote->x + quote->width, layers.frame[3] + 0.5f) << name;
+          if (const auto panel = find_block(layers.blocks, "panel"); panel && size.w > size.h) {
+            EXPECT_LE(quote->x + quote->width, panel->x - 56 + 0.5f) << name;
+          }
           render_to_file(scene, name);
         }
       }
