@@ -12,6 +12,7 @@
 #include "content/photos.h"
 #include "content/quotes/quote_choice.h"
 #include "content/resolutions/resolution_panel.h"
+#include "content/resolutions/resolution_periods.h"
 #include "doctor/sample_events.h"
 #include "model/data_files.h"
 #include "model/enums.h"
@@ -32,18 +33,6 @@ constexpr std::string_view kDefaultPhoto = "kinney-lake";
 constexpr std::string_view kDefaultQuote = "sicp-people";
 constexpr std::string_view kStarterLighthouse = "rubjerg-lighthouse";
 constexpr std::uint32_t kDefaultResSize = 15;
-
-std::uint32_t week_start_day(WeekStart start) {
-  switch (start) {
-    case WeekStart::Sat:
-      return 6;
-    case WeekStart::Mon:
-      return 1;
-    case WeekStart::Sun:
-      break;
-  }
-  return 0;
-}
 
 WeekStart week_start_of_day(std::uint32_t day) {
   return day == 1 ? WeekStart::Mon : day == 6 ? WeekStart::Sat : WeekStart::Sun;
@@ -139,7 +128,7 @@ Result<std::string> render_command(Args args, const Clock& clock) {
 
   Scene scene = sample_scene(size.width, size.height, tpl);
   scene.weekend_days = settings.weekend_days;
-  scene.week_start_day = week_start_day(settings.week_start);
+  scene.week_start_day = static_cast<std::uint32_t>(week_start_day(settings.week_start));
   scene.week_numbers = settings.week_numbers;
   scene.dim_past = settings.dim_past;
   scene.poster_layout = settings.poster_layout;
