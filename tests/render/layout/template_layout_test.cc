@@ -98,6 +98,29 @@ TEST(TemplateLayout, GlassPanelPortrait) {
                          {"resolutions", 72, 671.55f, 400, 540}});
 }
 
+TEST(TemplateLayout, CentreStripAndTerminalPortrait) {
+  constexpr float kMadeX = 1008 - 170.5f - 16.416666f;
+  // B: the quote centred on 0.38 H in 104-px lines of at most 18 characters; no quote shift in
+  // portrait. Resolutions: the free column between the quote (+40) and the strip (-40), middle.
+  expect_blocks(compose(content_scene(1080, 1920, {Template::B})),
+                {{"quote", 124, 520.4f, 832, 418.4f},
+                 {"strip", 72, 1646.8f, 936, 183.2f},
+                 {"made", kMadeX, 1852.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 1022.8f, 400, 540}});
+  // C: the window 936 wide, centred on the work area; the terminal column (470) below it.
+  expect_blocks(compose(content_scene(1080, 1920, {Template::C})),
+                {{"term", 72, 940 - 339.23f, 936, 678.46f},
+                 {"made", kMadeX, 1852.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 1321.615f, 470, 492}});
+  // Quote-only: right-aligned on 0.6 H; the panel in the free column above it.
+  SceneOptions quote;
+  quote.mode = ContentMode::Quote;
+  expect_blocks(compose(content_scene(1080, 1920, quote)),
+                {{"quote", 368, 982.4f, 640, 339.2f},
+                 {"made", kMadeX, 1852.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 237.2f, 400, 540}});
+}
+
 TEST(TemplateLayout, CentreStripLandscape) {
   // The quote (104 px, 52 per character) is centred on 0.38 H; the strip holds three items:
   // h = 18 + 52.2 + 113 = 183.2, bottom 50 + 40 above the canvas bottom. The resolutions row
