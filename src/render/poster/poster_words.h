@@ -12,11 +12,11 @@ namespace vt {
 
 // One word of the poster.
 struct PosterRun {
-  std::string text;                      // as drawn: no asterisks; capitals where the look says
-  std::optional<std::string> fill;       // absent: the look's ink
-  std::optional<std::string> highlight;  // highlighter bar colour (marker look)
-  float x = 0;                           // left edge relative to its line
-  float width = 0;                       // drawn width at the line's size
+  std::string text;  // as drawn: no asterisks; capitals where the look says
+  std::optional<std::string> fill = std::nullopt;       // absent: the look's ink
+  std::optional<std::string> highlight = std::nullopt;  // highlighter bar (marker look)
+  float x = 0;                                          // left edge relative to its line
+  float width = 0;                                      // drawn width at the line's size
   bool stressed = false;
   bool starred = false;  // stressed by asterisks in the text
   bool outlined = false;

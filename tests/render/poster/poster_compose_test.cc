@@ -55,12 +55,6 @@ ComposedLayers compose(const Scene& scene) {
   return compose_scene(scene, half_em_fonts(), Scrim{});
 }
 
-std::vector<std::string> block_names(const ComposedLayers& layers) {
-  std::vector<std::string> out;
-  for (const BlockRect& b : layers.blocks) out.push_back(b.name);
-  return out;
-}
-
 bool has_block(const ComposedLayers& layers, std::string_view name) {
   return find_block(layers.blocks, name).has_value();
 }
@@ -280,7 +274,7 @@ TEST(PosterCompose, TextBoxByModeAndLayout) {
 
 TEST(PosterCompose, ResolutionsStayClearOfThePoster) {
   for (const Style style : {Style::List, Style::Glass, Style::Line}) {
-    for (const auto [w, h] : {std::pair{1920u, 1080u}, std::pair{1080u, 1920u}}) {
+    for (const auto& [w, h] : {std::pair{1920u, 1080u}, std::pair{1080u, 1920u}}) {
       for (const PosterLayout layout : {PosterLayout::Calendar, PosterLayout::Full}) {
         Scene scene =
             poster_scene(quote_of("the *power* of words"),

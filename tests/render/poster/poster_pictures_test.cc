@@ -130,7 +130,7 @@ TEST(PosterPictures, EveryLookLayoutAndOrientation) {
     quote.lang = "en";
     quote.origin = "seed";
     for (const PosterLayout layout : {PosterLayout::Calendar, PosterLayout::Full}) {
-      for (const auto [w, h] : {std::pair{1920u, 1080u}, std::pair{1080u, 1920u}}) {
+      for (const auto& [w, h] : {std::pair{1920u, 1080u}, std::pair{1080u, 1920u}}) {
         const Scene scene = poster_scene(w, h, q.look, layout, quote);
         const std::string name = fmt::format("{}-{}-{}", poster_look_name(q.look),
                                              layout == PosterLayout::Full ? "full" : "calendar",
