@@ -2,10 +2,11 @@
 // The whole wallpaper road of one monitor: render_wallpaper of the sample scene and save_png, at
 // 1920x1080 and 3840x2160, over a starter photo and over the generated background. Each case
 // also reports the cumulative stage times of the render's own profile (VT_PROFILE) and the time
-// of the PNG save, averaged over a few extra runs after the timed loop.
+// of the PNG save, averaged over the timed iterations.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,33 +44,53 @@ std::filesystem::path out_path(const char* name) {
   return std::filesystem::temp_directory_path() / name;
 }
 
-// Runs a few renders with VT_PROFILE set and standard error sent to a file, and gives the mean
-// cumulative milliseconds of every stage line.
-std::map<std::string, double> profile_stages(const Scene& scene, int runs) {
-  const auto log = out_path("vt-render-bench-profile.txt");
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  std::FILE* file = std::fopen(log.c_str(), "w");
-  if (saved < 0 || file == nullptr) return {};
-  ::dup2(::fileno(file), 2);
-  ::setenv("VT_PROFILE", "1", 1);
-  for (int i = 0; i < runs; ++i) (void)render_wallpaper(scene, fonts());
-  ::unsetenv("VT_PROFILE");
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::fclose(file);
-
-  std::map<std::string, double> sums;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    const auto ms = line.find(" ms  ");
-    if (ms == std::string::npos) continue;
-    sums[line.substr(ms + 5)] += std::stod(line.substr(0, ms));
+// Standard error sent to a file with VT_PROFILE set, for the length of one scope, so the timed
+// renders themselves write their stage lines.
+class ProfileCapture {
+ public:
+  ProfileCapture() : path_(out_path("vt-render-bench-profile.txt")) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    file_ = std::fopen(path_.c_str(), "w");
+    if (saved_ >= 0 && file_ != nullptr) ::dup2(::fileno(file_), 2);
+    ::setenv("VT_PROFILE", "1", 1);
   }
-  for (auto& [name, sum] : sums) sum /= runs;
-  return sums;
-}
+  ~ProfileCapture() { finish(); }
+  ProfileCapture(const ProfileCapture&) = delete;
+  ProfileCapture& operator=(const ProfileCapture&) = delete;
+
+  // The mean cumulative milliseconds of every stage over `renders` renders.
+  std::map<std::string, double> stages(std::int64_t renders) {
+    finish();
+    std::map<std::string, double> sums;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) {
+      const auto ms = line.find(" ms  ");
+      if (ms != std::string::npos) sums[line.substr(ms + 5)] += std::stod(line.substr(0, ms));
+    }
+    for (auto& [name, sum] : sums) sum /= static_cast<double>(std::max<std::int64_t>(renders, 1));
+    std::filesystem::remove(path_);
+    return sums;
+  }
+
+ private:
+  void finish() {
+    if (done_) return;
+    done_ = true;
+    ::unsetenv("VT_PROFILE");
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  std::filesystem::path path_;
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+  bool done_ = false;
+};
 
 void BM_RenderAndSave(benchmark::State& state, std::uint32_t w, std::uint32_t h, bool photo) {
   const Scene scene = bench_scene(w, h, photo);
@@ -78,22 +99,21 @@ void BM_RenderAndSave(benchmark::State& state, std::uint32_t w, std::uint32_t h,
     state.SkipWithError(warm.error().full().c_str());
     return;
   }
+  std::chrono::steady_clock::duration saving{};
+  ProfileCapture profile;
   for (auto _ : state) {
     auto image = render_wallpaper(scene, fonts());
+    const auto start = std::chrono::steady_clock::now();
     if (!image || !save_png(*image, target)) {
       state.SkipWithError("render or save failed");
       return;
     }
+    saving += std::chrono::steady_clock::now() - start;
   }
-  // Where the time goes: the profile's cumulative stage times and the save on its own.
-  constexpr int kRuns = 5;
-  for (const auto& [stage, ms] : profile_stages(scene, kRuns)) state.counters[stage] = ms;
-  auto image = render_wallpaper(scene, fonts());
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) (void)save_png(*image, target);
-  state.counters["save_png"] =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-      kRuns;
+  // Where the time goes: the render's own cumulative stage times and the save after it.
+  for (const auto& [stage, ms] : profile.stages(state.iterations())) state.counters[stage] = ms;
+  state.counters["save_png"] = std::chrono::duration<double, std::milli>(saving).count() /
+                               static_cast<double>(state.iterations());
   std::filesystem::remove(target);
 }
 
