@@ -27,7 +27,11 @@ inline std::filesystem::path resources_fonts() {
 // fonts with the same generic families and a synthetic oblique for italics, before any
 // fontconfig use in this process.
 inline bool use_resource_fonts_for_oracle() {
+#ifdef VT_TEST_OUTPUT_DIR
   const std::filesystem::path dir = std::filesystem::path(VT_TEST_OUTPUT_DIR) / "oracle-fonts";
+#else
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vistane-oracle-fonts";
+#endif
   std::filesystem::create_directories(dir);
   const std::filesystem::path conf = dir / "fonts.conf";
   std::ofstream out(conf);
@@ -116,6 +120,7 @@ inline double psnr(const RgbaImage& a, const RgbaImage& b) {
   return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+#ifdef VT_TEST_OUTPUT_DIR
 // Writes the picture over an opaque mid-grey, so that text and shades can be judged by eye.
 inline void write_debug_png(const RgbaImage& img, std::string_view name) {
   RgbaImage flat = img;
@@ -134,5 +139,6 @@ inline void write_debug_png(const RgbaImage& img, std::string_view name) {
   out.write(reinterpret_cast<const char*>(bytes->data()),
             static_cast<std::streamsize>(bytes->size()));
 }
+#endif
 
 }  // namespace vt::testing

@@ -10,6 +10,13 @@
 
 #include "render/svg/rasterize_svg.h"
 
+// librsvg keeps its font map and fontconfig's state for the life of the process; under the
+// address sanitizer those process-wide caches are not leaks of ours. (The text tests load our
+// own font database without any suppression.)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango\nleak:librsvg\nleak:libglib\nleak:libgobject\n";
+}
+
 namespace vt {
 namespace {
 
