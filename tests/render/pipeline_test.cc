@@ -135,6 +135,19 @@ TEST(Pipeline, UserColoursAreCheckedBeforeTheyReachTheDocument) {
   EXPECT_EQ(prepare_scene(scene).accent, "#F47B2A");
 }
 
+TEST(Pipeline, TextsWithControlsAndSpecialsStillRender) {
+  for (Template tpl : {Template::A, Template::B, Template::C, Template::D}) {
+    Scene scene = sample_scene(480, 270, tpl);
+    scene.quote = Quote{};
+    scene.quote->text = "Less \x01is <more> & \"more\"\x1b\x7f";
+    scene.quote->author = "A\x02uthor's";
+    scene.photo_path = starter_photo("kinney-lake.jpg");
+    scene.photo_credit = "Photo \x0b· <x>";
+    auto image = render_wallpaper(scene, test_fonts());
+    EXPECT_TRUE(image) << fmt::format("{:#}", image.error());
+  }
+}
+
 TEST(Pipeline, MissingPhotoLogsOnceAndUsesPaletteOne) {
   const std::filesystem::path data = output_dir() / "missing-photo-data";
   std::filesystem::remove_all(data);
