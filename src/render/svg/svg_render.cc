@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/svg/glyph_masks.h"
 #include "render/svg/svg_tree.h"
 
 namespace vt::svg_detail {
@@ -170,6 +171,15 @@ void draw_content(const Context& cx, const Node& node, const Affine& ctm, const 
     }
     case NodeKind::Text: {
       if (node.text.glyphs.empty()) return;
+      const bool upright = ctm.b == 0 && ctm.c == 0 && ctm.a == ctm.d && ctm.a > 0;
+      if (upright && node.stroke.none) {
+        // The usual case: glyphs from the thread's cache of drawn glyphs.
+        if (node.fill.none) return;
+        const Point origin = ctm.apply({node.text_x, node.text_y});
+        paint(target, text_mask(node.text, origin.x, origin.y, ctm.a, target.box), node.fill,
+              node_bounds(node), ctm, opacity);
+        return;
+      }
       Path outline;
       append_text_outline(node.text, ctm * Affine::translate(node.text_x, node.text_y), outline);
       if (outline.empty()) return;

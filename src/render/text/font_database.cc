@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vt {
@@ -160,6 +161,8 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
     face.descender = static_cast<float>(ext.descender);
     hb_font_make_immutable(font);
     face.font = font;
+    static std::atomic<std::uint64_t> next_serial{1};
+    face.serial = next_serial.fetch_add(1);
     db->faces_.push_back(std::move(face));
   }
   return db;

@@ -26,6 +26,9 @@ struct FontFace {
   float ascender = 0;   // per font unit
   float descender = 0;  // negative below the baseline
   hb_font_t* font = nullptr;
+  // Unique in the process for the life of the process, so that caches of drawn glyphs can key
+  // on it even after a database is freed and another takes its memory.
+  std::uint64_t serial = 0;
 };
 
 // What a text element asks for: a family list as written in font-family, a weight and a style.

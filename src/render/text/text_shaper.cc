@@ -10,9 +10,6 @@
 namespace vt {
 namespace {
 
-// Slant of a synthetic italic: x grows by 0.2 of the height above the baseline.
-constexpr double kSyntheticSlant = 0.2;
-
 // Blanks and other characters without a visible form take the face of the visible characters
 // around them when both have the same one (a blank between two fallback glyphs is the fallback
 // face's blank), else the first face that has them, as the oracle's itemiser does.
@@ -163,6 +160,11 @@ ShapedText shape_text(const FontDatabase& db, std::string_view default_family,
   hb_buffer_destroy(buf);
   out.advance = pen;
   return out;
+}
+
+void append_glyph_outline(const FontFace& face, std::uint32_t glyph, const Affine& t, Path& out) {
+  DrawSink sink{&out, t};
+  hb_font_get_glyph_shape(face.font, glyph, draw_funcs(), &sink);
 }
 
 void append_text_outline(const ShapedText& text, const Affine& t, Path& out) {

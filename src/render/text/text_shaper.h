@@ -39,6 +39,12 @@ ShapedText shape_text(const FontDatabase& db, std::string_view default_family,
 // y down, transformed by t.
 void append_text_outline(const ShapedText& text, const Affine& t, Path& out);
 
+// Appends one glyph's outline, font units (y up) mapped by t.
+void append_glyph_outline(const FontFace& face, std::uint32_t glyph, const Affine& t, Path& out);
+
+// The slant of a synthetic italic: x grows by this much of the height above the baseline.
+inline constexpr double kSyntheticSlant = 0.2;
+
 // The box of the glyph outlines in the same coordinates (untransformed); none without ink.
 std::optional<Box> text_ink_box(const ShapedText& text);
 
