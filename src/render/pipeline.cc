@@ -49,7 +49,7 @@ class StageClock {
     const auto elapsed = std::chrono::steady_clock::now() - start_;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     // One write per line, so renders on other threads never split it.
-    const std::string line = fmt::format("{:>6} ms  {}\n", ms, name);
+    const std::string line = profile_line(ms, name);
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
 
@@ -251,6 +251,10 @@ Result<RenderedImage> render(const Scene& scene, const FontContext& fonts,
 }
 
 }  // namespace
+
+std::string profile_line(std::int64_t ms, std::string_view stage) {
+  return fmt::format("{:>6} ms  {}\n", ms, stage);
+}
 
 ScrimKind scrim_kind(const Scene& scene) {
   if (scene.template_ == Template::D) return 5;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "render/compose.h"
@@ -14,6 +16,10 @@ namespace vt {
 
 // Pictures are at least this many pixels in each direction.
 inline constexpr std::uint32_t kMinPictureSide = 16;
+
+// One line of the render profile: the milliseconds right-aligned in six columns, " ms", two
+// blanks, the stage name and a line feed.
+std::string profile_line(std::int64_t ms, std::string_view stage);
 
 // The scrim kind of a scene: 5 for posters and photo-only content, 4 for quote-only content,
 // else by template (A 0 in landscape and 1 in portrait, B 2, C 3).

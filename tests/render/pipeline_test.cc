@@ -195,6 +195,12 @@ TEST(Pipeline, TransparentPhotoIsPremultiplied) {
   EXPECT_EQ(right[0], right[1]);
 }
 
+TEST(Pipeline, ProfileLineFormat) {
+  EXPECT_EQ(profile_line(42, "layout"), "    42 ms  layout\n");
+  EXPECT_EQ(profile_line(0, "layer 1"), "     0 ms  layer 1\n");
+  EXPECT_EQ(profile_line(1234567, "grain"), "1234567 ms  grain\n");
+}
+
 TEST(Pipeline, ProfileWritesFiveStageLines) {
   ScopedEnv env("VT_PROFILE", "");
   ::testing::internal::CaptureStderr();
