@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, OracleTest,
                                            Case{"gradients_transforms.svg", 900, 700},
                                            Case{"shapes_strokes.svg", 900, 600},
                                            Case{"glows.svg", 800, 500},
-                                           Case{"text_families.svg", 1200, 1000},
+                                           Case{"text_families.svg", 1200, 1100},
                                            Case{"text_bangla_fallback.svg", 1000, 520}),
                          [](const auto& info) {
                            std::string n = info.param.file;
