@@ -18,7 +18,8 @@ IntRect IntRect::intersect(const IntRect& o) const {
 }
 
 IntRect pixel_bounds(const Box& box) {
-  if (box.empty) return {};
+  // Not-a-number corners (from degenerate transforms) compare false and give nothing.
+  if (box.empty || !(box.x0 <= box.x1) || !(box.y0 <= box.y1)) return {};
   constexpr double kLimit = 1 << 24;
   auto lo = [&](double v) { return static_cast<int>(std::floor(std::clamp(v, -kLimit, kLimit))); };
   auto hi = [&](double v) { return static_cast<int>(std::ceil(std::clamp(v, -kLimit, kLimit))); };

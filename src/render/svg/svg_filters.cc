@@ -63,10 +63,8 @@ void box_rows(const Surface& s, int size, int left) {
       std::memcpy(line.data(), p, line.size());
       std::uint32_t sum[4] = {0, 0, 0, 0};
       // Window of output x: [x - left, x - left + size - 1].
-      for (int x = -left; x < -left + size - 1; ++x) {
-        if (x < 0 || x >= w) continue;
+      for (int x = std::max(0, -left); x < std::min(w, -left + size - 1); ++x)
         for (int c = 0; c < 4; ++c) sum[c] += line[x * 4 + c];
-      }
       const std::uint32_t half = static_cast<std::uint32_t>(size) / 2;
       for (int x = 0; x < w; ++x) {
         const int add = x - left + size - 1;
@@ -91,15 +89,16 @@ void box_columns(const Surface& s, int size, int top) {
     const int n = (xb - xa) * 4;
     std::vector<std::uint32_t> sum(n, 0);
     // A ring of the last `size` input rows, since outputs overwrite the rows.
-    std::vector<std::uint8_t> ring(static_cast<std::size_t>(n) * size, 0);
+    // Rows alive at once are fewer than `size` and all lie in [0, h): either bound will do.
+    const int ring_rows = std::min(size, h);
+    std::vector<std::uint8_t> ring(static_cast<std::size_t>(n) * ring_rows, 0);
     auto input = [&](int y) -> const std::uint8_t* {
       return s.row(s.box.y0 + y) + static_cast<std::size_t>(xa) * 4;
     };
-    for (int y = -top; y < -top + size - 1; ++y) {
-      if (y < 0 || y >= h) continue;
+    for (int y = std::max(0, -top); y < std::min(h, -top + size - 1); ++y) {
       const std::uint8_t* r = input(y);
       for (int i = 0; i < n; ++i) sum[i] += r[i];
-      std::memcpy(&ring[static_cast<std::size_t>(y % size) * n], r, n);
+      std::memcpy(&ring[static_cast<std::size_t>(y % ring_rows) * n], r, n);
     }
     const std::uint32_t half = static_cast<std::uint32_t>(size) / 2;
     for (int y = 0; y < h; ++y) {
@@ -107,13 +106,13 @@ void box_columns(const Surface& s, int size, int top) {
       if (add >= 0 && add < h) {
         const std::uint8_t* r = input(add);
         for (int i = 0; i < n; ++i) sum[i] += r[i];
-        std::memcpy(&ring[static_cast<std::size_t>(add % size) * n], r, n);
+        std::memcpy(&ring[static_cast<std::size_t>(add % ring_rows) * n], r, n);
       }
       std::uint8_t* out = s.row(s.box.y0 + y) + static_cast<std::size_t>(xa) * 4;
       for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((sum[i] + half) / size);
       const int sub = y - top;
       if (sub >= 0 && sub < h) {
-        const std::uint8_t* r = &ring[static_cast<std::size_t>(sub % size) * n];
+        const std::uint8_t* r = &ring[static_cast<std::size_t>(sub % ring_rows) * n];
         for (int i = 0; i < n; ++i) sum[i] -= r[i];
       }
     }

@@ -108,7 +108,8 @@ void paint(const Surface& target, const Mask& mask, const ResolvedPaint& p, cons
 
 StrokeStyle device_stroke(const StrokeStyle& st, const Affine& ctm) {
   StrokeStyle d = st;
-  d.width = st.width * ctm.mean_scale();
+  // Wider than any canvas is as good as this wide, and keeps the stroker's numbers in range.
+  d.width = std::min(st.width * ctm.mean_scale(), 1e5);
   return d;
 }
 
@@ -171,7 +172,11 @@ void draw_content(const Context& cx, const Node& node, const Affine& ctm, const 
     }
     case NodeKind::Text: {
       if (node.text.glyphs.empty()) return;
-      const bool upright = ctm.b == 0 && ctm.c == 0 && ctm.a == ctm.d && ctm.a > 0;
+      // Glyphs up to this size go through the cache; larger ones are drawn clipped to the
+      // target, so that no glyph mask outgrows the picture.
+      constexpr double kMaxCachedGlyphSize = 512;
+      const bool upright = ctm.b == 0 && ctm.c == 0 && ctm.a == ctm.d && ctm.a > 0 &&
+                           node.text.size * ctm.a <= kMaxCachedGlyphSize;
       if (upright && node.stroke.none) {
         // The usual case: glyphs from the thread's cache of drawn glyphs.
         if (node.fill.none) return;

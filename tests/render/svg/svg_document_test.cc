@@ -131,6 +131,22 @@ TEST(SvgReader, MissingReferencesDrawWithoutThem) {
   EXPECT_EQ(target.row(4)[12 * 4 + 3], 0);
 }
 
+TEST(SvgReader, ExtremeGeometryDrawsClippedWithoutHarm) {
+  const char* bodies[] = {
+      "<text x=\"0\" y=\"60\" font-size=\"200000\">W</text>",
+      "<g transform=\"scale(1e300)\"><g transform=\"scale(1e300)\"><rect width=\"1\" "
+      "height=\"1\"/></g></g>",
+      "<g transform=\"scale(0)\"><circle r=\"5\" fill=\"url(#g)\"/></g>",
+      "<path d=\"M-1e9 -1e9 L1e9 1e9 L-1e9 1e9 Z\" stroke=\"#fff\" stroke-width=\"1e12\"/>",
+      "<rect x=\"2\" y=\"2\" width=\"1e9\" height=\"3\" filter=\"url(#b)\"/>"
+      "<defs><filter id=\"b\"><feGaussianBlur stdDeviation=\"1e6\"/></filter></defs>",
+  };
+  for (const char* body : bodies) {
+    RgbaImage target(64, 64);
+    EXPECT_TRUE(rasterize_svg(wrap(body), target, fonts())) << body;
+  }
+}
+
 TEST(SvgReader, RendersByteIdenticallyFromEightThreads) {
   std::vector<std::string> docs;
   for (const char* f :
