@@ -281,7 +281,6 @@ class Parser {
     auto node = std::make_unique<Node>();
     Inherited inh = outer;
     double x = 0, y = 0, w = 0, h = 0, rx = -1, ry = -1, cx = 0, cy = 0, r = 0;
-    bool has_d = false;
     for (const pugi::xml_attribute& a : e.attributes()) {
       const std::string_view an = a.name();
       auto known = node_attribute(e, a, *node);
@@ -307,7 +306,6 @@ class Parser {
         auto p = parse_path_data(a.value());
         if (!p) return bad_value(e, a, p.error());
         node->path = std::move(*p);
-        has_d = true;
         continue;
       }
       if (!target) return unknown_attribute(e, a);
@@ -315,7 +313,6 @@ class Parser {
       if (!v) return bad_value(e, a, v.error());
       *target = *v;
     }
-    (void)has_d;
     if (name == "rect" && (w < 0 || h < 0)) return bad("negative size of <rect>");
     if (name == "circle" && r < 0) return bad("negative radius of <circle>");
 
