@@ -202,8 +202,12 @@ TEST(Grain, LightenNeverDarkensAndDarkenNeverLightens) {
     ASSERT_GE(light.pixels[i], img.pixels[i]);
     ASSERT_LE(dark.pixels[i], img.pixels[i]);
     changed |= light.pixels[i] != img.pixels[i];
-    if (i % 4 == 2) ASSERT_EQ(dark.pixels[i], 0);  // black stays black
-    if (i % 4 == 3) ASSERT_EQ(light.pixels[i], 255);
+    if (i % 4 == 2) {
+      ASSERT_EQ(dark.pixels[i], 0);  // black stays black
+    }
+    if (i % 4 == 3) {
+      ASSERT_EQ(light.pixels[i], 255);
+    }
   }
   EXPECT_TRUE(changed);
   RgbaImage none = img;
