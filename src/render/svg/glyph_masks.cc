@@ -42,8 +42,10 @@ GlyphCache& thread_cache() {
   return cache;
 }
 
-const Mask& glyph_mask(const FontFace& face, std::uint32_t glyph, double size, int sub_x, int sub_y,
-                       bool slant) {
+// Shared with the cache, so a mask stays alive while a text uses it even when a later glyph of
+// the same text empties the cache.
+std::shared_ptr<const Mask> glyph_mask(const FontFace& face, std::uint32_t glyph, double size,
+                                       int sub_x, int sub_y, bool slant) {
   GlyphCache& cache = thread_cache();
   const GlyphKey key{face.serial,
                      glyph,
@@ -52,7 +54,7 @@ const Mask& glyph_mask(const FontFace& face, std::uint32_t glyph, double size, i
                      static_cast<std::uint8_t>(sub_y),
                      slant};
   const auto it = cache.masks.find(key);
-  if (it != cache.masks.end()) return *it->second;
+  if (it != cache.masks.end()) return it->second;
   const double k = static_cast<double>(key.size64) / 64 / face.units_per_em;
   const double s = slant ? kSyntheticSlant : 0;
   Path path;
@@ -67,14 +69,15 @@ const Mask& glyph_mask(const FontFace& face, std::uint32_t glyph, double size, i
     cache.bytes = 0;
   }
   cache.bytes += mask->cover.size() + sizeof(Mask);
-  return *cache.masks.emplace(key, std::move(mask)).first->second;
+  cache.masks.emplace(key, mask);
+  return mask;
 }
 
 }  // namespace
 
 Mask text_mask(const ShapedText& text, double x, double y, double scale, const IntRect& clip) {
   struct Placed {
-    const Mask* mask;
+    std::shared_ptr<const Mask> mask;
     int dx, dy;
   };
   std::vector<Placed> placed;
@@ -89,12 +92,14 @@ Mask text_mask(const ShapedText& text, double x, double y, double scale, const I
     int sy = static_cast<int>(std::lround((gy - iy) * kSubpixels));
     if (sx == kSubpixels) sx = 0, ix += 1;
     if (sy == kSubpixels) sy = 0, iy += 1;
-    const Mask& m = glyph_mask(*g.face, g.glyph, size, sx, sy, text.synthetic_italic);
+    std::shared_ptr<const Mask> held =
+        glyph_mask(*g.face, g.glyph, size, sx, sy, text.synthetic_italic);
+    const Mask& m = *held;
     if (m.empty()) continue;
     const int dx = static_cast<int>(ix), dy = static_cast<int>(iy);
     const IntRect at{m.box.x0 + dx, m.box.y0 + dy, m.box.x1 + dx, m.box.y1 + dy};
     if (at.intersect(clip).empty()) continue;
-    placed.push_back({&m, dx, dy});
+    placed.push_back({std::move(held), dx, dy});
     if (!any) box = at;
     box = IntRect{std::min(box.x0, at.x0), std::min(box.y0, at.y0), std::max(box.x1, at.x1),
                   std::max(box.y1, at.y1)};

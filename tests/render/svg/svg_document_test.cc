@@ -1,6 +1,7 @@
 // The reader's errors, element boxes, and drawing from several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,27 @@ TEST(SvgReader, ExtremeGeometryDrawsClippedWithoutHarm) {
     RgbaImage target(64, 64);
     EXPECT_TRUE(rasterize_svg(wrap(body), target, fonts())) << body;
   }
+}
+
+TEST(SvgReader, TextOfMoreGlyphsThanTheGlyphCacheHoldsDrawsWhole) {
+  // Hundreds of large glyphs at many sub-pixel offsets fill a thread's glyph cache several times
+  // over within one text element; the glyphs placed before the cache is emptied must still draw.
+  std::string letters;
+  for (int i = 0; i < 24; ++i) letters += "WMQBRKHNDGOSAXEZ";
+  const auto draw = [](const std::string& text) {
+    RgbaImage img(64, 64);
+    std::thread([&] {  // a fresh thread, so the cache starts empty
+      EXPECT_TRUE(rasterize_svg(wrap("<text x=\"2\" y=\"400\" font-size=\"500\" "
+                                     "letter-spacing=\"0.37\" fill=\"#fff\">" +
+                                     text + "</text>"),
+                                img, fonts()));
+    })
+        .join();
+    return img.pixels;
+  };
+  const auto one = draw("W");
+  EXPECT_NE(std::count(one.begin(), one.end(), 255), 0);
+  EXPECT_EQ(draw(letters), one);
 }
 
 TEST(SvgReader, RendersByteIdenticallyFromEightThreads) {
