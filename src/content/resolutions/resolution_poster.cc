@@ -2,19 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.h"
+#include "content/quotes/quote_text.h"
 #include "content/resolutions/resolution_periods.h"
 
 namespace vt {
 namespace {
-
-bool has_bengali(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = next_code_point(text, i);
-    if (cp >= 0x0980 && cp <= 0x09FF) return true;
-  }
-  return false;
-}
 
 std::string progress_text(const Resolution& line, CivilDate base, CivilDate today) {
   if (line.target != 0) return fmt::format("{} of {}", line.count, line.target);
@@ -44,7 +36,7 @@ Quote resolution_as_quote(const Resolution& line, CivilDate today, WeekStart wee
   quote.id = fmt::format("{}{}", kResolutionQuotePrefix, line.id);
   quote.text = line.title;
   quote.author = fmt::format("My {} resolution \u00b7 {}", year, progress_text(line, base, today));
-  quote.lang = has_bengali(line.title) ? "bn" : "en";
+  quote.lang = text_language(line.title);
   quote.verified = true;
   quote.origin = "resolution";
   return quote;
