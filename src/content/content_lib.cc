@@ -1,1 +1,0 @@
-// Keeps vt_content a valid library while its folders fill up.
