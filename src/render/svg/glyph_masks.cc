@@ -8,6 +8,8 @@ namespace vt {
 namespace {
 
 constexpr int kSubpixels = 16;
+// Glyph masks are drawn unclipped within this many pixels of their origin.
+constexpr int kFarOff = 1 << 24;
 // A thread's glyphs are dropped together once they hold this many coverage bytes.
 constexpr std::size_t kMaxCachedBytes = std::size_t{24} << 20;
 
@@ -62,8 +64,8 @@ std::shared_ptr<const Mask> glyph_mask(const FontFace& face, std::uint32_t glyph
                        Affine{k, 0, s * k, -k, static_cast<double>(sub_x) / kSubpixels,
                               static_cast<double>(sub_y) / kSubpixels},
                        path);
-  constexpr int kFar = 1 << 24;
-  auto mask = std::make_shared<Mask>(fill_mask(path, IntRect{-kFar, -kFar, kFar, kFar}));
+  auto mask =
+      std::make_shared<Mask>(fill_mask(path, IntRect{-kFarOff, -kFarOff, kFarOff, kFarOff}));
   if (cache.bytes + mask->cover.size() > kMaxCachedBytes) {
     cache.masks.clear();
     cache.bytes = 0;
@@ -88,6 +90,9 @@ Mask text_mask(const ShapedText& text, double x, double y, double scale, const I
   for (const ShapedGlyph& g : text.glyphs) {
     const double gx = x + g.x * scale, gy = y + g.y * scale;
     double ix = std::floor(gx), iy = std::floor(gy);
+    // A glyph this far off (or at no number at all) meets no picture, and its pixel offset would
+    // not fit an int.
+    if (!(std::abs(ix) < kFarOff && std::abs(iy) < kFarOff)) continue;
     int sx = static_cast<int>(std::lround((gx - ix) * kSubpixels));
     int sy = static_cast<int>(std::lround((gy - iy) * kSubpixels));
     if (sx == kSubpixels) sx = 0, ix += 1;

@@ -1,5 +1,5 @@
 // Coverage of shaped text on axis-aligned, unrotated axes, put together from masks of single
-// glyphs that each thread keeps once drawn (glyph origins on a quarter-pixel grid), so that a
+// glyphs that each thread keeps once drawn (glyph origins on a 1/16-pixel grid), so that a
 // glyph is rasterised once and not at every text element.
 #pragma once
 

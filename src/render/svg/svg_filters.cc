@@ -164,6 +164,10 @@ void kernel_pass(const Surface& s, double sigma, bool horizontal) {
 
 void blur_direction(const Surface& s, double sigma, bool horizontal) {
   if (!(sigma > 0)) return;
+  // Past this the boxes (about 15 million pixels) spread any surface to nothing already, and
+  // their sizes still fit an int.
+  constexpr double kMaxSigma = 8e6;
+  sigma = std::min(sigma, kMaxSigma);
   if (sigma < 2.0) {
     kernel_pass(s, sigma, horizontal);
     return;
@@ -298,14 +302,17 @@ struct TurbulenceSetup {
   bool fractal;
 };
 
-void setup_turbulence(TurbulenceSetup& t, const FilterPrimitive& p, const Box& tile) {
-  init_lattice(t.lattice, static_cast<long>(std::round(p.seed)));
+// `reached` is the user-space box of every point the noise is evaluated at.
+void setup_turbulence(TurbulenceSetup& t, const FilterPrimitive& p, const Box& tile,
+                      const Box& reached) {
+  // Seeds beyond the generator's 31 bits all act alike; this keeps the conversion defined.
+  init_lattice(t.lattice, static_cast<long>(std::round(std::clamp(p.seed, -1e15, 1e15))));
   t.fx = p.base_x;
   t.fy = p.base_y;
   t.octaves = std::clamp(p.octaves, 0, 24);
   t.fractal = p.fractal_noise;
+  const double tw = tile.width(), th = tile.height();
   if (p.stitch) {
-    const double tw = tile.width(), th = tile.height();
     // Frequencies adjusted so that the tile's borders meet.
     if (t.fx != 0 && tw > 0) {
       const double lo = std::floor(tw * t.fx) / tw, hi = std::ceil(tw * t.fx) / tw;
@@ -315,6 +322,20 @@ void setup_turbulence(TurbulenceSetup& t, const FilterPrimitive& p, const Box& t
       const double lo = std::floor(th * t.fy) / th, hi = std::ceil(th * t.fy) / th;
       t.fy = (lo > 0 && t.fy / lo < hi / t.fy) ? lo : hi;
     }
+  }
+  // The reference algorithm works the lattice and the stitch tile in int, and each octave
+  // doubles their numbers: an octave that would take them past 2^30 is left out. For any
+  // picture that is beyond the 16th octave, whose share of the noise is below 2^-16, so only
+  // documents with absurd frequencies or octave counts lose anything.
+  const double reach = std::max(std::abs(reached.x0), std::abs(reached.x1)) * t.fx +
+                       std::max(std::abs(reached.y0), std::abs(reached.y1)) * t.fy +
+                       std::max(std::abs(tile.x0), std::abs(tile.x1)) * t.fx +
+                       std::max(std::abs(tile.y0), std::abs(tile.y1)) * t.fy + tw * t.fx +
+                       th * t.fy + 1;
+  int usable = 0;
+  for (double r = reach; usable < t.octaves && r + 2 * kPerlinN < double{1 << 30}; r *= 2) ++usable;
+  t.octaves = usable;
+  if (p.stitch && t.octaves > 0) {
     Stitch s;
     s.width = static_cast<int>(tw * t.fx + 0.5);
     s.wrap_x = static_cast<int>(tile.x0 * t.fx + kPerlinN + s.width);
@@ -395,8 +416,11 @@ void noise_row(const Lattice& l, int channel, double x0, double dx, double vy, c
 // channels the matrix reads are computed (the grain reads alpha alone).
 void render_turbulence(const Surface& s, const FilterPrimitive& p, const Box& tile,
                        const Affine& device_to_user, const FilterPrimitive* matrix) {
+  Box reached;
+  for (double y : {s.box.y0, s.box.y1})
+    for (double x : {s.box.x0, s.box.x1}) reached.add(device_to_user.apply({x, y}));
   TurbulenceSetup setup;
-  setup_turbulence(setup, p, tile);
+  setup_turbulence(setup, p, tile, reached);
   bool needed[4] = {true, true, true, true};
   if (matrix) {
     for (int c = 0; c < 4; ++c) {
@@ -431,10 +455,12 @@ void render_turbulence(const Surface& s, const FilterPrimitive& p, const Box& ti
             dx *= 2;
             vy *= 2;
             ratio *= 2;
-            stitch.width *= 2;
-            stitch.wrap_x = 2 * stitch.wrap_x - kPerlinN;
-            stitch.height *= 2;
-            stitch.wrap_y = 2 * stitch.wrap_y - kPerlinN;
+            if (setup.stitch) {
+              stitch.width *= 2;
+              stitch.wrap_x = 2 * stitch.wrap_x - kPerlinN;
+              stitch.height *= 2;
+              stitch.wrap_y = 2 * stitch.wrap_y - kPerlinN;
+            }
           }
         } else {
           for (int k = 0; k < w; ++k) {

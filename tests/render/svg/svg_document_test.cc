@@ -141,6 +141,13 @@ TEST(SvgReader, ExtremeGeometryDrawsClippedWithoutHarm) {
       "<path d=\"M-1e9 -1e9 L1e9 1e9 L-1e9 1e9 Z\" stroke=\"#fff\" stroke-width=\"1e12\"/>",
       "<rect x=\"2\" y=\"2\" width=\"1e9\" height=\"3\" filter=\"url(#b)\"/>"
       "<defs><filter id=\"b\"><feGaussianBlur stdDeviation=\"1e6\"/></filter></defs>",
+      "<rect width=\"9\" height=\"9\" filter=\"url(#b)\"/>"
+      "<defs><filter id=\"b\"><feGaussianBlur stdDeviation=\"1e300\"/></filter></defs>",
+      "<text x=\"1e300\" y=\"30\" letter-spacing=\"1e300\">Wide</text>",
+      "<defs><filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" numOctaves=\"24\" "
+      "stitchTiles=\"stitch\" seed=\"1e300\"/></filter></defs>"
+      "<rect width=\"1e9\" height=\"64\" filter=\"url(#n)\"/>"
+      "<rect width=\"64\" height=\"64\" filter=\"url(#n)\"/>",
   };
   for (const char* body : bodies) {
     RgbaImage target(64, 64);
