@@ -20,7 +20,7 @@ struct CellSizes {
 };
 
 CellSizes fitted_cell_sizes(const FontContext& fonts, const StripRowMetrics& m, float cell,
-                            const std::vector<CivilDate>& days) {
+                            const std::vector<CivilDate>& days, bool holds_today) {
   std::vector<std::string> numbers;
   for (const auto& d : days) numbers.push_back(fmt::format("{}", d.day()));
   float widest = 0;
@@ -28,15 +28,22 @@ CellSizes fitted_cell_sizes(const FontContext& fonts, const StripRowMetrics& m, 
        measure_texts(fonts, numbers, block_style("#fff", kInterFamily, m.number_size, 600))) {
     widest = std::max(widest, w);
   }
-  constexpr float kGap = 3;  // the least space between two neighbouring numbers
+  constexpr float kGap = 3;      // the least space between two neighbouring numbers
+  constexpr float kDiscRim = 2;  // how far today's disc reaches past its own number
+  // Today's solid disc keeps the same space from its neighbours' numbers; where the full disc
+  // does not fit, the numbers shrink until a smaller disc still holds its number.
+  const bool disc_crowded = holds_today && m.disc_radius + widest / 2 + kGap > cell;
+  const float room = disc_crowded ? cell - kGap - kDiscRim : cell - kGap;
   float size = m.number_size;
-  if (widest + kGap > cell && widest > 0) {
-    const float shrink = (cell - kGap) / widest;
+  if (widest > room && widest > 0) {
+    const float shrink = std::max(room, 0.0f) / widest;
     size *= shrink;
     widest *= shrink;
   }
-  // The disc stays clear of the neighbours' numbers but still holds today's.
-  const float radius = std::max(std::min(m.disc_radius, cell - widest / 2 - 1.5f), widest / 2 + 2);
+  // A focus ring is thin, so it may come closer to the neighbours than the disc does.
+  const float clearance = holds_today ? kGap : 1.5f;
+  const float radius =
+      std::max(std::min(m.disc_radius, cell - widest / 2 - clearance), widest / 2 + kDiscRim);
   return {size, radius};
 }
 
@@ -61,7 +68,8 @@ void write_calendar_strip(std::string& body, const Scene& scene, const FontConte
   const auto days = days_of_month(year, month);
   const float q = (width - m.label_width) / static_cast<float>(days.size());
   const float left = x + m.label_width;
-  const CellSizes sizes = fitted_cell_sizes(fonts, m, q, days);
+  const bool holds_today = scene.today.year() == year && scene.today.month() == month;
+  const CellSizes sizes = fitted_cell_sizes(fonts, m, q, days, holds_today);
   for (std::size_t i = 0; i < days.size(); ++i) {
     const float fi = static_cast<float>(i);
     const float cx = left + (fi + 0.5f) * q;

@@ -183,15 +183,23 @@ TEST(CalendarStrip, NarrowStripsShrinkNumbersAndDisc) {
   Scene scene = plain_scene();
   const FontContext fonts = test::stub_fonts();
   // Portrait: 936 wide, cells of 764 / 30 = 25.47. Two digits at 19 px are 19 wide (stub), so the
-  // size stays; the disc shrinks to 25.47 - 9.5 - 1.5 so it clears the neighbours' numbers.
+  // size stays; today's disc shrinks to 25.47 - 9.5 - 3 so it keeps 3 px from the neighbours'
+  // numbers, as the numbers keep from each other.
   std::string full;
   write_calendar_strip(full, scene, fonts, 72, 0, 936, 2026, 11, false);
-  EXPECT_NE(full.find("r=\"14.47\" fill=\"#F47B2A\""), std::string::npos) << full;
+  EXPECT_NE(full.find("r=\"12.97\" fill=\"#F47B2A\""), std::string::npos) << full;
   EXPECT_NE(full.find("font-size=\"19.00\""), std::string::npos);
-  // The compact row: cells of 457.6 / 30 = 15.25 hold 12.25-px numbers.
+  // Cells of 22: a disc that clears the neighbours and still holds its number (2 px rim) needs
+  // numbers of at most 22 - 3 - 2 = 17 px width, so they shrink to 17 px and the disc is 10.5.
+  std::string narrow;
+  write_calendar_strip(narrow, scene, fonts, 0, 0, 172 + 30 * 22, 2026, 11, false);
+  EXPECT_NE(narrow.find("r=\"10.50\" fill=\"#F47B2A\""), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("font-size=\"17.00\""), std::string::npos);
+  EXPECT_EQ(narrow.find("font-size=\"19.00\""), std::string::npos);
+  // The compact row of next month (no today): cells of 457.6 / 31 = 14.76 hold 11.76-px numbers.
   std::string compact;
-  write_calendar_strip(compact, scene, fonts, 72, 0, 561.6f, 2026, 11, true);
-  EXPECT_NE(compact.find("font-size=\"12.25\""), std::string::npos) << compact;
+  write_calendar_strip(compact, scene, fonts, 72, 0, 561.6f, 2026, 12, true);
+  EXPECT_NE(compact.find("font-size=\"11.76\""), std::string::npos) << compact;
   EXPECT_EQ(compact.find("font-size=\"12.50\""), std::string::npos);
 }
 
