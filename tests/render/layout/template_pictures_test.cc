@@ -137,6 +137,7 @@ TEST(TemplatePictures, LongAndBengaliQuotesOnAPhoto) {
           // Every quote line, measured with the real fonts, stays inside the content edges; in
           // template A it also ends 56 before the calendar panel. (Template C sets the quote in
           // its terminal window.)
+          render_to_file(scene, name);
           const auto quote = find_block(layers.blocks, "quote");
           ASSERT_EQ(quote.has_value(), tpl != Template::C || mode == ContentMode::Quote) << name;
           if (!quote) continue;
@@ -145,7 +146,6 @@ TEST(TemplatePictures, LongAndBengaliQuotesOnAPhoto) {
           if (const auto panel = find_block(layers.blocks, "panel"); panel && size.w > size.h) {
             EXPECT_LE(quote->x + quote->width, panel->x - 56 + 0.5f) << name;
           }
-          render_to_file(scene, name);
         }
       }
     }
