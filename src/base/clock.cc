@@ -50,9 +50,7 @@ void civil_from_days(std::int64_t z, int& year, int& month, int& day) {
   year = static_cast<int>(y + (month <= 2 ? 1 : 0));
 }
 
-std::int64_t Clock::unix_seconds() const {
-  return floor_div(now_ticks() - kTicksTo1970, 10000000);
-}
+std::int64_t Clock::unix_seconds() const { return floor_div(now_ticks() - kTicksTo1970, 10000000); }
 
 LocalDateTime Clock::to_local(std::int64_t unix_seconds) const {
   std::time_t t = static_cast<std::time_t>(unix_seconds);
@@ -68,14 +66,16 @@ std::int64_t SystemClock::now_ticks() const {
 }
 
 const Clock& system_clock() {
-  static const SystemClock clock;
-  return clock;
+  // Never destroyed: threads that are still running while the process exits (the worker, a
+  // logging thread) keep using it.
+  static const SystemClock* const clock = new SystemClock;
+  return *clock;
 }
 
 FixedClock FixedClock::at_local(int year, int month, int day, int hour, int minute, int second,
                                 int utc_offset_minutes) {
-  std::int64_t local_s = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
-                         second;
+  std::int64_t local_s =
+      days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
   return FixedClock((local_s - utc_offset_minutes * 60LL) * 1000, utc_offset_minutes);
 }
 
