@@ -121,6 +121,31 @@ TEST(TemplateLayout, CentreStripAndTerminalPortrait) {
                  {"resolutions", 72, 237.2f, 400, 540}});
 }
 
+TEST(TemplateLayout, CalendarModeLandscapeAndPortrait) {
+  constexpr float kMadeX = 1008 - 170.5f - 16.416666f;
+  // B landscape without a quote: the strip stays where it is and the resolutions row (900 by
+  // 150) is centred in the gap from the top margin (72) to 20 above the strip (714.8 high).
+  SceneOptions b{Template::B, ContentMode::Calendar};
+  expect_blocks(compose(content_scene(1920, 1080, b)),
+                {{"strip", 72, 806.8f, 1776, 183.2f},
+                 {"made", kMadeLandscapeX, 1012.5f, kMadeWidth, 12},
+                 {"resolutions", 510, 72 + (714.8f - 150) / 2, 900, 150}});
+  // A portrait: the panel as with a quote; the free column runs from the top margin to 40 above
+  // the panel (1268.5), and the 540-high column stands in its middle.
+  SceneOptions a{Template::A, ContentMode::Calendar};
+  expect_blocks(compose(content_scene(1080, 1920, a)),
+                {{"panel", 72, 1380.5f, 936, 427.5f},
+                 {"made", kMadeX, 1852.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 72 + (1268.5f - 540) / 2, 400, 540}});
+  // C portrait without a quote: the window is 575.4 high, centred on the work area (940); the
+  // gap below it (548.3) is longer than the one above (540.3), so the terminal column goes there.
+  SceneOptions c{Template::C, ContentMode::Calendar};
+  expect_blocks(compose(content_scene(1080, 1920, c)),
+                {{"term", 72, 940 - 287.7f, 936, 575.4f},
+                 {"made", kMadeX, 1852.5f, kMadeWidth, 12},
+                 {"resolutions", 72, 1267.7f + (548.3f - 492) / 2, 470, 492}});
+}
+
 TEST(TemplateLayout, CentreStripLandscape) {
   // The quote (104 px, 52 per character) is centred on 0.38 H; the strip holds three items:
   // h = 18 + 52.2 + 113 = 183.2, bottom 50 + 40 above the canvas bottom. The resolutions row
