@@ -17,6 +17,7 @@ using poster_test::half_em_fonts;
 constexpr std::uint8_t kInk = 0;
 constexpr std::uint8_t kStack = 1;
 constexpr std::uint8_t kFrame = 2;
+constexpr std::uint8_t kBox = 3;
 constexpr std::uint8_t kMarker = 4;
 constexpr std::uint8_t kMinimal = 5;
 
@@ -162,6 +163,14 @@ TEST(PosterFitting, StackStyle) {
   EXPECT_TRUE(l.lines[0].runs[0].stressed);
   EXPECT_FALSE(l.lines[0].runs[0].starred);
   EXPECT_NEAR(l.text_size, 198, 1e-2);
+
+  // The box look (W 430, H 600, S 250): DREAM / BIG at f = 250 / 286.67; its last line moves
+  // down by 34 px to stand on the bar, on top of the stack gap 0.034 W x f.
+  const PosterTextLayout box = fit("Dream big", kBox);
+  ASSERT_EQ(line_texts(box), (std::vector<std::string>{"DREAM", "BIG"}));
+  const float f = 250 / (430 / 1.5f);
+  EXPECT_NEAR(box.lines[1].size, 250, 1e-2);
+  EXPECT_NEAR(box.lines[1].gap_above, 0.034f * 430 * f + 34, 1e-3);
 }
 
 TEST(PosterFitting, UniformStyle) {
