@@ -34,15 +34,16 @@ struct DataFileState {
   std::atomic<bool> keep_aside{false};
 };
 
-// One state per path, for the life of the process.
+// One state per path, for the life of the process. Never destroyed: a save may still run on
+// the worker thread while the process exits.
 DataFileState& state_of(const std::filesystem::path& file) {
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<DataFileState>> states;
+  static auto* const mutex = new std::mutex;
+  static auto* const states = new std::map<std::string, std::unique_ptr<DataFileState>>;
   std::error_code ec;
   std::filesystem::path key = std::filesystem::absolute(file, ec);
   if (ec) key = file;
-  std::lock_guard lock(mutex);
-  auto& slot = states[key.lexically_normal().string()];
+  std::lock_guard lock(*mutex);
+  auto& slot = (*states)[key.lexically_normal().string()];
   if (!slot) slot = std::make_unique<DataFileState>();
   return *slot;
 }

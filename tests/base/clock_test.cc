@@ -1,14 +1,10 @@
 #include "base/clock.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
+
+#include "exit_race.h"
 
 namespace vt {
 namespace {
@@ -47,28 +43,10 @@ TEST(ClockTest, SystemClockIsNearNow) {
 
 // The worker may still read the clock while the process exits and its statics are destroyed.
 TEST(ClockTest, SystemClockOutlivesTheExit) {
+  static std::atomic<std::int64_t> sink{0};
   for (int round = 0; round < 5; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      static std::atomic<std::int64_t> sink{0};
-      std::thread([] {
-        for (;;) sink += system_clock().unix_ms() + system_clock().local_now().second;
-      }).detach();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2 + round));
-      std::exit(0);
-    }
-    int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; done == 0 && waited < 2000; ++waited) {
-      done = ::waitpid(child, &status, WNOHANG);
-      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (done == 0) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    EXPECT_TRUE(done == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    EXPECT_TRUE(testdata::child_exits_cleanly_while_running(
+        [] { sink += system_clock().unix_ms() + system_clock().local_now().second; }, 2 + round))
         << "round " << round;
   }
 }

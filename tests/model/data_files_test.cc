@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../base/exit_race.h"
 #include "file_bytes.h"
 #include "model/settings_json.h"
 #include "model/store_json.h"
@@ -296,6 +297,18 @@ TEST_F(DataFilesTest, ConcurrentSavesOfOnePathNeverMixTheirTexts) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(failures.load(), 0);
   EXPECT_NE(std::find(texts.begin(), texts.end(), testdata::file_bytes(store_file())), texts.end());
+}
+
+// The worker may still be saving while the process exits and its statics are destroyed.
+TEST_F(DataFilesTest, SaveRunningWhileTheProcessExits) {
+  const auto save = [file = store_file()] {
+    DataFileHooks quiet;
+    quiet.log = [](std::string_view) {};
+    (void)save_store_file(file, sample_store(), quiet);
+  };
+  for (int round = 0; round < 5; ++round) {
+    EXPECT_TRUE(testdata::child_exits_cleanly_while_running(save, 2 + round)) << "round " << round;
+  }
 }
 
 // A saving process killed at any moment leaves "store.json" whole: the old text or the new.
