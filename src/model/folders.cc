@@ -1,6 +1,7 @@
 #include "model/folders.h"
 
 #include <fmt/format.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,12 +30,34 @@ std::optional<std::string> env_nonempty(const char* name) {
   return v;
 }
 
+std::optional<std::string> env_absolute(const char* name) {
+  auto v = env_nonempty(name);
+  if (!v || v->front() != '/') return std::nullopt;
+  return v;
+}
+
+// The home folder of the user's account, for when $HOME is unset; empty when unknown.
+std::string account_home() {
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+    return {};
+  }
+  return found->pw_dir;
+}
+
 // The platform's own folder for the role: an absolute $XDG_* value, else $HOME joined with
-// the default below it, else the private temporary folder.
+// the default below it, else the private temporary folder. Should no temporary folder serve,
+// the account's home stands in for $HOME rather than a path relative to wherever the program
+// was started.
 std::filesystem::path platform_base(const char* xdg_name, std::string_view home_suffix) {
-  if (auto xdg = env_nonempty(xdg_name); xdg && xdg->front() == '/') return *xdg;
+  if (auto xdg = env_absolute(xdg_name)) return *xdg;
   if (auto home = env_nonempty("HOME")) return join_path(*home, home_suffix);
-  return private_temp_dir();
+  if (auto temp = private_temp_dir(); !temp.empty()) return temp;
+  if (auto home = account_home(); !home.empty()) return join_path(home, home_suffix);
+  return {};
 }
 
 bool folder_exists(const std::filesystem::path& p) {
@@ -96,19 +119,30 @@ std::string exe_path_text() {
 }
 
 std::filesystem::path private_temp_dir() {
-  std::string base = "/tmp";
-  if (auto t = env_nonempty("TMPDIR"); t && t->front() == '/') base = *t;
-  const uid_t uid = ::getuid();
-  const std::filesystem::path dir = join_path(base, fmt::format("vistane-{}", uid));
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  // Someone else may have made it first: use it only when it is ours alone and no link.
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) return {};
-  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) return {};
-  return dir;
+  std::vector<std::string> bases;
+  if (auto t = env_absolute("TMPDIR")) bases.push_back(*t);
+  bases.emplace_back("/tmp");
+  bases.emplace_back("/var/tmp");
+  if (auto t = env_absolute("XDG_RUNTIME_DIR")) bases.push_back(*t);
+  return folders_detail::private_temp_dir_in(bases);
 }
 
 namespace folders_detail {
+
+std::filesystem::path private_temp_dir_in(const std::vector<std::string>& bases) {
+  const uid_t uid = ::getuid();
+  const std::string name = fmt::format("vistane-{}", uid);
+  for (const auto& base : bases) {
+    const std::filesystem::path dir = join_path(base, name);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) continue;
+    // Someone else may have made it first: use it only when it is ours alone and no link.
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) continue;
+    return dir;
+  }
+  return {};
+}
 
 std::filesystem::path resources_dir_from(const std::optional<std::string>& vt_resources,
                                          std::string_view exe_path, std::string_view built_in) {

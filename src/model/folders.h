@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -30,10 +31,12 @@ std::optional<std::filesystem::path> data_dir_override();
 
 // The override; else APPDATA (when set at all) joined with "Vistane"; else the platform's
 // configuration folder ($XDG_CONFIG_HOME, else $HOME/.config) joined with "Vistane"; else the
-// private temporary folder joined with "Vistane".
+// private temporary folder joined with "Vistane" (and should none serve, the account's own
+// home's ".config" in place of $HOME's).
 std::filesystem::path data_dir();
 // The override joined with "local"; else LOCALAPPDATA, then $XDG_DATA_HOME, then
-// $HOME/.local/share, then the private temporary folder, joined with "Vistane".
+// $HOME/.local/share, then the private temporary folder (then the account's home's
+// ".local/share"), joined with "Vistane".
 std::filesystem::path local_dir();
 // VT_RESOURCES when set at all (even empty); else "resources" beside the program when it
 // holds a "fonts" folder; else the source tree's "resources".
@@ -46,13 +49,15 @@ std::filesystem::path renders_dir();
 // The running program's full path as UTF-8 (bad bytes as U+FFFD); empty when unknown.
 std::string exe_path_text();
 
-// The current user's private temporary folder ($TMPDIR, else /tmp, then "vistane-<uid>"),
-// made with mode 0700 when missing. Empty when it is not a folder of this user's own that
-// only this user can enter (a link, another owner, looser modes): the shared folder itself is
-// never used.
+// The current user's private temporary folder: "vistane-<uid>" in the first of $TMPDIR, /tmp,
+// /var/tmp and $XDG_RUNTIME_DIR where it is, or can be made (mode 0700), a folder of this
+// user's own that only this user can enter (not a link, not another owner's, no looser modes).
+// Empty when none is: the shared folder itself is never used.
 std::filesystem::path private_temp_dir();
 
 namespace folders_detail {
+// The private folder's rule on given base folders, tried in order.
+std::filesystem::path private_temp_dir_in(const std::vector<std::string>& bases);
 // The resources rule on given inputs: the value of VT_RESOURCES (none when unset), the
 // program's path, and the build-time folder.
 std::filesystem::path resources_dir_from(const std::optional<std::string>& vt_resources,

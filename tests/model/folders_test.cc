@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 const char* const kVars[] = {"VISTANE_DATA_DIR", "VT_DATA_DIR",   "APPDATA", "LOCALAPPDATA",
                              "XDG_CONFIG_HOME",  "XDG_DATA_HOME", "HOME",    "TMPDIR",
-                             "VT_RESOURCES"};
+                             "XDG_RUNTIME_DIR",  "VT_RESOURCES"};
 
 // Clears the variables of the folder rules for each test and puts them back afterwards.
 class FoldersTest : public ::testing::Test {
@@ -121,23 +122,31 @@ TEST_F(FoldersTest, WithoutHomeThePrivateTemporaryFolderStandsIn) {
 }
 
 TEST_F(FoldersTest, APlantedTemporaryFolderIsNotUsed) {
+  using folders_detail::private_temp_dir_in;
   const fs::path name = "vistane-" + std::to_string(::getuid());
   // A link planted under the expected name.
   fs::create_directories(scratch_ / "a" / "target");
   fs::create_directory_symlink(scratch_ / "a" / "target", scratch_ / "a" / name);
-  set({{"TMPDIR", (scratch_ / "a").native()}});
-  EXPECT_EQ(private_temp_dir(), fs::path());
-  EXPECT_EQ(data_dir().native(), "Vistane");
   // A folder that others may enter.
   fs::create_directories(scratch_ / "b" / name);
   ::chmod((scratch_ / "b" / name).c_str(), 0755);
-  set({{"TMPDIR", (scratch_ / "b").native()}});
-  EXPECT_EQ(private_temp_dir(), fs::path());
   // A file in the way.
   fs::create_directories(scratch_ / "c");
   std::ofstream(scratch_ / "c" / name) << "x";
-  set({{"TMPDIR", (scratch_ / "c").native()}});
-  EXPECT_EQ(private_temp_dir(), fs::path());
+  const std::vector<std::string> planted = {(scratch_ / "a").native(), (scratch_ / "b").native(),
+                                            (scratch_ / "c").native()};
+  EXPECT_EQ(private_temp_dir_in(planted), fs::path());
+  // The next base serves instead.
+  std::vector<std::string> with_free = planted;
+  with_free.push_back((scratch_ / "d").native());
+  fs::create_directories(scratch_ / "d");
+  EXPECT_EQ(private_temp_dir_in(with_free), scratch_ / "d" / name);
+
+  // Whatever the bases hold, the data and local folders never become relative paths.
+  set({{"TMPDIR", (scratch_ / "a").native()}});
+  EXPECT_TRUE(data_dir().is_absolute()) << data_dir();
+  EXPECT_TRUE(local_dir().is_absolute()) << local_dir();
+  EXPECT_NE(data_dir(), join_path(scratch_ / "a" / name, "Vistane"));
 }
 
 TEST_F(FoldersTest, ResourcesFolderRules) {
