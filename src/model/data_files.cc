@@ -26,12 +26,15 @@ namespace vt {
 
 namespace {
 
-// What this process knows about one data file. `keep_aside` is set when a load found the file
-// but could not read it (or could not move a corrupt one away): the next save then moves the
-// file aside before it writes, so the user's unread data is never replaced by defaults.
+// Why a load left the user's data in the file's place unread.
+enum class Unread { None, CannotRead, Corrupt };
+
+// What this process knows about one data file. `unread` is set when a load found the file but
+// could not read it (or could not move a corrupt one away): the next save then moves the file
+// aside before it writes, so the user's unread data is never replaced by defaults.
 struct DataFileState {
   std::mutex save;  // saves of one path share the temporary file: one at a time
-  std::atomic<bool> keep_aside{false};
+  std::atomic<Unread> unread{Unread::None};
 };
 
 // One state per path, for the life of the process. Never destroyed: a save may still run on
@@ -132,14 +135,14 @@ void set_aside_corrupt(const std::filesystem::path& file, const std::string& why
                        const DataFileHooks& hooks, DataFileState& state) {
   const auto target = data_set_aside_path(file, clock_of(hooks).unix_seconds());
   if (::rename(file.c_str(), target.c_str()) == 0) {
-    state.keep_aside = false;
+    state.unread = Unread::None;
     log_line(hooks,
              fmt::format("{} was corrupt ({}); moved to {}", file.string(), why, target.string()));
     return;
   }
   const int err = errno;
   // Still in place and still unread: a save must not replace it.
-  state.keep_aside = true;
+  state.unread = Unread::Corrupt;
   log_line(hooks, fmt::format("{} was corrupt ({}); could not be moved to {} ({})", file.string(),
                               why, target.string(), errno_text(err)));
 }
@@ -150,10 +153,10 @@ Rec load_record(const std::filesystem::path& file, const DataFileHooks& hooks, P
   FileRead read = read_whole_file(file);
   switch (read.kind) {
     case FileRead::Kind::Missing:
-      state.keep_aside = false;
+      state.unread = Unread::None;
       return Rec{};
     case FileRead::Kind::Unreadable:
-      state.keep_aside = true;
+      state.unread = Unread::CannotRead;
       log_line(hooks, fmt::format("{} cannot be read ({})", file.string(), errno_text(read.err)));
       return Rec{};
     case FileRead::Kind::Text:
@@ -161,7 +164,7 @@ Rec load_record(const std::filesystem::path& file, const DataFileHooks& hooks, P
   }
   auto rec = decode_data_text<Rec>(read.text, parse);
   if (rec) {
-    state.keep_aside = false;
+    state.unread = Unread::None;
     return std::move(*rec);
   }
   set_aside_corrupt(file, rec.error(), hooks, state);
@@ -206,20 +209,22 @@ Status open_locked_temp(const std::filesystem::path& temp, Fd& fd) {
 // A save of this process found the data file unread by its load: it goes aside first.
 Status move_unread_aside(const std::filesystem::path& file, const DataFileHooks& hooks,
                          DataFileState& state) {
-  if (!state.keep_aside) return {};
+  const Unread unread = state.unread;
+  if (unread == Unread::None) return {};
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0) {
     if (errno != ENOENT) return errno_status(errno);
-    state.keep_aside = false;  // gone meanwhile: nothing to keep
+    state.unread = Unread::None;  // gone meanwhile: nothing to keep
     return {};
   }
   const auto target = data_set_aside_path(file, clock_of(hooks).unix_seconds());
   if (::rename(file.c_str(), target.c_str()) != 0) {
     return failf("the unread file could not be moved aside: {}", errno_text(errno));
   }
-  state.keep_aside = false;
-  log_line(hooks, fmt::format("{} could not be read when it was loaded; moved to {} before saving",
-                              file.string(), target.string()));
+  state.unread = Unread::None;
+  log_line(hooks, fmt::format("{} {} when it was loaded; moved to {} before saving", file.string(),
+                              unread == Unread::Corrupt ? "was corrupt" : "could not be read",
+                              target.string()));
   return {};
 }
 

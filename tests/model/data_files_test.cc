@@ -233,10 +233,13 @@ TEST_F(DataFilesTest, FailedSetAsideIsLoggedAsSuchAndTheFileIsKept) {
   EXPECT_EQ(testdata::file_bytes(store_file()), broken);
   EXPECT_EQ(testdata::file_bytes(data_temp_path(store_file())), store_to_text(sample_store()));
 
-  // A second later the name is free, and the save goes through.
+  // A second later the name is free, and the save goes through, saying why the file went.
   clock_.advance_ms(1000);
   ASSERT_TRUE(save_store_file(store_file(), sample_store(), hooks_));
   EXPECT_EQ(testdata::file_bytes(bad_file(kNow + 1)), broken);
+  ASSERT_EQ(log_.size(), 3u);
+  EXPECT_EQ(log_[2], fmt::format("{} was corrupt when it was loaded; moved to {} before saving",
+                                 store_file().string(), bad_file(kNow + 1).string()));
   EXPECT_EQ(load_store_file(store_file(), hooks_), sample_store());
 }
 
