@@ -64,6 +64,16 @@ Scene prepare_scene(const Scene& scene) {
   Scene work = clone_scene(scene);
   work.width = std::max(kMinPictureSide, scene.width);
   work.height = std::max(kMinPictureSide, scene.height);
+  // A side raised to the minimum is drawn whole: the monitor's work area was measured on a size
+  // that is not drawn, and on the raised picture it would leave no room for any block.
+  if (work.width != scene.width) {
+    work.work_area.x = 0;
+    work.work_area.w = static_cast<std::int32_t>(work.width);
+  }
+  if (work.height != scene.height) {
+    work.work_area.y = 0;
+    work.work_area.h = static_cast<std::int32_t>(work.height);
+  }
   if (is_hex_colour(work.accent)) {
     work.accent = std::string(trim_white_space(work.accent));
   } else {

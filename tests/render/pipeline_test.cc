@@ -65,15 +65,28 @@ TEST(Pipeline, ScaleAndScrimKind) {
 }
 
 TEST(Pipeline, ZeroByZeroRendersSixteenBySixteen) {
-  auto image = render_wallpaper(sample_scene(0, 0, Template::A), test_fonts());
-  ASSERT_TRUE(image) << fmt::format("{:#}", image.error());
-  EXPECT_EQ(image->width, 16u);
-  EXPECT_EQ(image->height, 16u);
-  EXPECT_EQ(image->pixels.size(), 16u * 16u * 4u);
-  EXPECT_TRUE(all_opaque(*image));
+  // Every template, with a quote for the poster: the blocks are laid out on the raised size.
+  for (Template tpl : {Template::A, Template::B, Template::C, Template::D}) {
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{0, 0}, {1, 1}}) {
+      Scene scene = sample_scene(w, h, tpl);
+      scene.quote = Quote{};
+      scene.quote->text = "Less, but *better*.";
+      auto image = render_wallpaper(scene, test_fonts());
+      ASSERT_TRUE(image) << static_cast<int>(tpl) << ": " << fmt::format("{:#}", image.error());
+      EXPECT_EQ(image->width, 16u);
+      EXPECT_EQ(image->height, 16u);
+      EXPECT_EQ(image->pixels.size(), 16u * 16u * 4u);
+      EXPECT_TRUE(all_opaque(*image));
+    }
+  }
   const Scene prepared = prepare_scene(sample_scene(0, 0, Template::B));
   EXPECT_EQ(prepared.width, 16u);
   EXPECT_EQ(prepared.height, 16u);
+  EXPECT_EQ(prepared.work_area, (WorkArea{0, 0, 16, 16}));
+  // A side of its own size keeps the monitor's work area.
+  Scene tall = sample_scene(8, 2000, Template::A);
+  tall.work_area = WorkArea{0, 10, 8, 1900};
+  EXPECT_EQ(prepare_scene(tall).work_area, (WorkArea{0, 10, 16, 1900}));
 }
 
 TEST(Pipeline, SizesThatCannotBeHeldAreBadSizes) {
