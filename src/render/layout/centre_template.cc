@@ -56,6 +56,8 @@ void write_quote_and_strip(ComposedLayers& layers, const Scene& scene, const Com
   const float h = items.empty() ? 146 : std::max(9 * (n - 1) + 17.4f * n, 33.0f) + 113;
   const float x = frame.left;
   const float w = frame.width - frame.right_margin - frame.left;
+  // A work area that leaves no width between the margins has no room for the strip.
+  if (w <= 0) return;
   const float top = frame.height - frame.bottom_margin + 14 - h;
   add_block(layers, "strip", x, top, w, h);
   std::string& body = layers.text_a_svg;

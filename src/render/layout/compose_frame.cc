@@ -9,6 +9,14 @@ float clamped(std::uint32_t pixels) {
   return static_cast<float>(std::max<std::uint32_t>(pixels, 16));
 }
 
+// A work area of no size (a monitor whose work area could not be read) would leave no room for
+// any block; the whole picture stands for it.
+WorkArea usable_work_area(const Scene& scene) {
+  if (scene.work_area.w > 0 && scene.work_area.h > 0) return scene.work_area;
+  return WorkArea{0, 0, static_cast<std::int32_t>(clamped(scene.width)),
+                  static_cast<std::int32_t>(clamped(scene.height))};
+}
+
 }  // namespace
 
 float reference_scale(const Scene& scene) {
@@ -17,7 +25,7 @@ float reference_scale(const Scene& scene) {
 }
 
 float work_top(const Scene& scene) {
-  return static_cast<float>(scene.work_area.y) / reference_scale(scene);
+  return static_cast<float>(usable_work_area(scene).y) / reference_scale(scene);
 }
 
 ComposeFrame compose_frame(const Scene& scene) {
@@ -25,7 +33,7 @@ ComposeFrame compose_frame(const Scene& scene) {
   ComposeFrame f;
   f.width = clamped(scene.width) / s;
   f.height = clamped(scene.height) / s;
-  const auto& work = scene.work_area;
+  const WorkArea work = usable_work_area(scene);
   const float wx = static_cast<float>(work.x) / s;
   const float wy = static_cast<float>(work.y) / s;
   const float ww = static_cast<float>(work.w) / s;

@@ -64,6 +64,8 @@ void compose_terminal_template(ComposedLayers& layers, const Scene& scene,
   const float lh = t.line_height;
   const float tw = std::min(frame.width - frame.left - frame.right_margin, 1010.0f);
   const float text_w = tw - 84;
+  // A work area too narrow for the window's own padding has no room for the window.
+  if (text_w <= 0) return;
 
   const bool with_quote = show_quote && scene.quote.has_value();
   std::vector<std::string> lines;

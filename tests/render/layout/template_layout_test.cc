@@ -192,6 +192,31 @@ TEST(TemplateLayout, TerminalWithoutQuoteStartsWithTheCalendarPrompt) {
   EXPECT_EQ(layers.layer2_svg.find("quote --today"), std::string::npos);
 }
 
+// A layer with one element of negative size does not parse, and the whole picture is lost.
+TEST(TemplateLayout, DegenerateWorkAreasLeaveNoNegativeSizes) {
+  auto expect_no_negative_sizes = [](const ComposedLayers& layers, const char* what) {
+    for (const std::string* body : {&layers.layer2_svg, &layers.text_a_svg, &layers.text_b_svg}) {
+      EXPECT_EQ(body->find("width=\"-"), std::string::npos) << what;
+      EXPECT_EQ(body->find("height=\"-"), std::string::npos) << what;
+    }
+  };
+  for (Template tpl : {Template::A, Template::B, Template::C}) {
+    // A work area of no size stands for the whole picture.
+    Scene empty = content_scene(1920, 1080, {tpl});
+    empty.work_area = {0, 0, 0, 0};
+    const auto whole = compose(empty);
+    EXPECT_EQ(whole.frame, (std::array<float, 5>{1920, 1080, 72, 1848, 1080}));
+    expect_no_negative_sizes(whole, "empty work area");
+    // One squeezed into the last 120 pixels leaves no width for the strip or the window.
+    Scene squeezed = content_scene(1920, 1080, {tpl});
+    squeezed.work_area = {1800, 0, 120, 1080};
+    const auto layers = compose(squeezed);
+    expect_no_negative_sizes(layers, "squeezed work area");
+    EXPECT_FALSE(find_block(layers.blocks, "strip"));
+    EXPECT_FALSE(find_block(layers.blocks, "term"));
+  }
+}
+
 TEST(TemplateLayout, QuoteModeOnTerminalIsTheQuoteOnlyBlock) {
   SceneOptions o{Template::C, ContentMode::Quote};
   o.resolutions = false;
