@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "model/folders.h"
@@ -191,11 +192,9 @@ std::optional<std::string> file_name_extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   // rfind gives 0 only when the one "." leads, as in ".png".
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string ext(name.substr(dot + 1));
+  std::string_view ext = name.substr(dot + 1);
   if (!is_valid_utf8(ext)) return std::nullopt;
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return ascii_lower(ext);
 }
 
 bool is_image_file(const fs::path& path) {

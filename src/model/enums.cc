@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace vt {
@@ -38,16 +39,6 @@ std::vector<PosterLook> poster_looks_from_json_lenient(const Json& v) {
   }
   return out;
 }
-
-namespace {
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-}  // namespace
 
 std::optional<Template> parse_template_name(std::string_view text) {
   const std::string name = ascii_lower(text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "content/photos.h"
@@ -15,13 +16,6 @@ namespace vt {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return low(x) == low(y);
-  });
-}
 
 // Text and author of a plain line: the last " — ", else the last " -- ", else the last " - ".
 void add_line_quote(std::string_view line, std::vector<Quote>& out) {
@@ -52,7 +46,7 @@ std::vector<Quote> read_csv(std::string_view content) {
     std::vector<std::string> fields = split_csv_fields(lines[n]);
     std::string_view first = trim_white_space(fields[0]);
     if (first.empty()) continue;
-    if (n == 0 && equals_ascii_ci(first, "text")) continue;  // a header row
+    if (n == 0 && ascii_iequals(first, "text")) continue;  // a header row
     out.push_back(make_own_quote(fields[0], fields.size() > 1 ? fields[1] : "",
                                  fields.size() > 2 ? fields[2] : ""));
   }
