@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace vt {
 namespace {
 
@@ -87,17 +89,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -193,9 +184,9 @@ Result<Colour> parse_colour(std::string_view text) {
     c.a = rgba ? static_cast<float>(std::clamp(values[3], 0.0, 1.0)) : 1.0f;
     return c;
   }
-  if (equals_ascii_ci(t, "transparent")) return Colour{0, 0, 0, 0};
+  if (ascii_iequals(t, "transparent")) return Colour{0, 0, 0, 0};
   for (const NamedColour& n : kNamedColours) {
-    if (equals_ascii_ci(t, n.name)) return Colour{n.r / 255.0f, n.g / 255.0f, n.b / 255.0f, 1.0f};
+    if (ascii_iequals(t, n.name)) return Colour{n.r / 255.0f, n.g / 255.0f, n.b / 255.0f, 1.0f};
   }
   return bad();
 }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/ascii.h"
+
 namespace vt {
 namespace {
 
@@ -22,15 +24,6 @@ constexpr char kRules[] = R"(<?xml version="1.0"?>
 )";
 
 constexpr std::string_view kGenericNames[] = {"serif", "sans-serif", "monospace"};
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string_view trim_name(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -128,7 +121,7 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
     FcChar8* name = nullptr;
     for (int k = 0; FcPatternGetString(pat, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
       const std::string_view fam = reinterpret_cast<const char*>(name);
-      if (same_name(fam, generic)) continue;
+      if (ascii_iequals(fam, generic)) continue;
       db->generics_.emplace_back(std::string(generic), std::string(fam));
       break;
     }
@@ -170,7 +163,7 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
 
 std::string_view FontDatabase::resolve_generic(std::string_view family) const {
   for (const auto& [generic, target] : generics_)
-    if (same_name(generic, family)) return target;
+    if (ascii_iequals(generic, family)) return target;
   return family;
 }
 
@@ -180,7 +173,7 @@ const FontFace* FontDatabase::match_family(std::string_view family, int weight, 
   int best_rank = 0;
   for (const FontFace& f : faces_) {
     bool named = false;
-    for (const std::string& n : f.families) named = named || same_name(n, family);
+    for (const std::string& n : f.families) named = named || ascii_iequals(n, family);
     if (!named) continue;
     const int rank = weight_rank(weight, f.weight) + (f.italic == italic ? 0 : 10000);
     if (!best || rank < best_rank) {
