@@ -24,19 +24,45 @@ float run_width(const PosterMeasure& m, const PosterRun& run, float t) {
   return m.advance(run.text) + t * char_count(run.text);
 }
 
-// Words plus the spaces between them, per pixel of size.
+// Words plus the spaces between them, per pixel of size; a joined run has no space before it.
 float words_width(const PosterMeasure& m, std::span<const PosterRun> runs, float t) {
   float w = 0;
-  for (const PosterRun& r : runs) w += run_width(m, r, t);
-  if (!runs.empty()) w += static_cast<float>(runs.size() - 1) * m.space;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    w += run_width(m, runs[i], t);
+    if (i > 0 && !runs[i].joined) w += m.space;
+  }
   return w;
 }
 
-std::vector<float> prefix_widths(const PosterMeasure& m, std::span<const PosterRun> runs, float t) {
-  std::vector<float> prefix(runs.size() + 1, 0.0f);
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    prefix[i + 1] = prefix[i] + run_width(m, runs[i], t);
-  return prefix;
+// The runs grouped so that a joined run stays with the run before it: the line breaking works on
+// these groups, which never break inside and have no word space inside.
+struct WordGroups {
+  std::vector<std::size_t> starts;  // first run of each group, then the run count
+  std::vector<float> prefix;        // prefix[g]: width of the first g groups, spaces left out
+
+  std::size_t count() const { return starts.size() - 1; }
+  float width(std::size_t g) const { return prefix[g + 1] - prefix[g]; }
+  // A split of the groups as a split of the runs.
+  void to_runs(const PosterSplit& groups, PosterSplit& runs) const {
+    runs.clear();
+    for (auto [s, e] : groups) runs.emplace_back(starts[s], starts[e]);
+  }
+};
+
+WordGroups word_groups(const PosterMeasure& m, std::span<const PosterRun> runs, float t) {
+  WordGroups out;
+  out.prefix.push_back(0);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const float w = run_width(m, runs[i], t);
+    if (i == 0 || !runs[i].joined) {
+      out.starts.push_back(i);
+      out.prefix.push_back(out.prefix.back() + w);
+    } else {
+      out.prefix.back() += w;
+    }
+  }
+  out.starts.push_back(runs.size());
+  return out;
 }
 
 float split_line_width(std::span<const float> prefix, std::size_t start, std::size_t end,
@@ -67,10 +93,11 @@ bool ends_in_punctuation(std::string_view text) {
   return is_poster_punctuation(last);
 }
 
-// Visits the candidate splits in order, reusing one buffer.
+// Visits the candidate splits in order, reusing one buffer: every break mask when exhaustive,
+// else the balanced splits.
 template <class Visit>
 void for_each_candidate_split(std::size_t n, std::span<const float> prefix, float gap,
-                              std::size_t max_breaks, Visit&& visit) {
+                              std::size_t max_breaks, bool exhaustive, Visit&& visit) {
   if (n == 0) return;  // no words: no split to search (and no shift by -1)
   PosterSplit split;
   if (n == 1) {
@@ -78,7 +105,7 @@ void for_each_candidate_split(std::size_t n, std::span<const float> prefix, floa
     visit(split);
     return;
   }
-  if (n <= kExhaustiveWords) {
+  if (exhaustive) {
     const std::uint32_t masks = std::uint32_t{1} << (n - 1);
     for (std::uint32_t mask = 0; mask < masks; ++mask) {
       if (static_cast<std::size_t>(std::popcount(mask)) > max_breaks) continue;
@@ -102,6 +129,21 @@ void for_each_candidate_split(std::size_t n, std::span<const float> prefix, floa
     seen.push_back(s);
     visit(s);
   }
+}
+
+// The candidate splits of the runs, searched over their groups so that no line starts with a
+// joined run; the breaking gets widths without the spaces a joined run leaves out. The
+// exhaustive search stays bounded by the number of words.
+template <class Visit>
+void for_each_run_split(const WordGroups& groups, float gap, std::size_t max_breaks,
+                        Visit&& visit) {
+  const std::size_t words = groups.starts.back();
+  PosterSplit runs;
+  for_each_candidate_split(groups.count(), groups.prefix, gap, max_breaks,
+                           words <= kExhaustiveWords, [&](const PosterSplit& split) {
+                             groups.to_runs(split, runs);
+                             visit(split, runs);
+                           });
 }
 
 std::vector<PosterLine> lines_of_split(std::span<const PosterRun> runs, const PosterSplit& split) {
@@ -140,12 +182,13 @@ struct FitResult {
 FitResult fit_stack(const FitContext& c, const PosterMeasure& m, std::span<const PosterRun> runs) {
   FitResult out;
   out.style = PosterStyle::Stack;
-  const std::vector<float> prefix = prefix_widths(m, runs, c.tracking);
+  const WordGroups groups = word_groups(m, runs, c.tracking);
+  const std::vector<float>& prefix = groups.prefix;
   const float gap = 0.034f * c.width;
-  std::optional<PosterSplit> best;
+  std::optional<PosterSplit> best;  // of the groups
   float best_score = 0;
   float best_fit = 1;
-  for_each_candidate_split(runs.size(), prefix, m.space, 6, [&](const PosterSplit& split) {
+  for_each_run_split(groups, m.space, 6, [&](const PosterSplit& split, const PosterSplit& words) {
     float lo = std::numeric_limits<float>::infinity();
     float hi = 0;
     float sum = 0;
@@ -160,7 +203,7 @@ FitResult fit_stack(const FitContext& c, const PosterMeasure& m, std::span<const
     const float fill = total * f / (0.62f * c.height);
     const float ratio = hi / lo;
     const float spread = std::log(ratio);
-    const float score = punctuation_score(runs, split) +
+    const float score = punctuation_score(runs, words) +
                         (-0.2f * spread * spread + std::min(fill, 1.0f) * f - (ratio > 3 ? 1 : 0));
     if (!best || best_score < score) {
       best = split;
@@ -169,7 +212,9 @@ FitResult fit_stack(const FitContext& c, const PosterMeasure& m, std::span<const
     }
   });
   if (!best) return out;
-  out.lines = lines_of_split(runs, *best);
+  PosterSplit words;
+  groups.to_runs(*best, words);
+  out.lines = lines_of_split(runs, words);
   out.text_size = std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < best->size(); ++i) {
     auto [s, e] = (*best)[i];
@@ -187,14 +232,15 @@ FitResult fit_uniform(const FitContext& c, const PosterMeasure& m,
                       std::span<const PosterRun> runs) {
   FitResult out;
   out.style = c.style;
-  const std::vector<float> prefix = prefix_widths(m, runs, c.tracking);
+  const WordGroups groups = word_groups(m, runs, c.tracking);
+  const std::vector<float>& prefix = groups.prefix;
   const float g = c.style == PosterStyle::Marker ? 1.36f - c.fit_cap
                   : c.bangla                     ? 0.08f
                                                  : c.row->line_gap;
-  std::optional<PosterSplit> best;
+  std::optional<PosterSplit> best;  // of the runs
   float best_score = 0;
   float best_size = 0;
-  for_each_candidate_split(runs.size(), prefix, m.space, 5, [&](const PosterSplit& split) {
+  for_each_run_split(groups, m.space, 5, [&](const PosterSplit& split, const PosterSplit& words) {
     float widest = 0;
     float sum = 0;
     for (auto [s, e] : split) {
@@ -206,11 +252,11 @@ FitResult fit_uniform(const FitContext& c, const PosterMeasure& m,
     const float ragged = (widest * k - sum) / (widest * k);
     const float z =
         std::min({c.width / widest, c.height / (k * c.fit_cap + (k - 1) * g), c.max_size});
-    const auto [ls, le] = split.back();
-    const float widow = split.size() > 1 && le - ls == 1 && is_short_word(runs[ls]) ? 0.12f : 0;
-    const float score = (punctuation_score(runs, split) + 1 - 0.3f * ragged - widow) * z;
+    const auto [ls, le] = words.back();
+    const float widow = words.size() > 1 && le - ls == 1 && is_short_word(runs[ls]) ? 0.12f : 0;
+    const float score = (punctuation_score(runs, words) + 1 - 0.3f * ragged - widow) * z;
     if (!best || score > best_score + 0.000001f) {
-      best = split;
+      best = words;
       best_score = score;
       best_size = z;
     }
@@ -239,13 +285,20 @@ struct Segment {
 void push_plain_segment(std::vector<Segment>& segments, std::vector<PosterRun>& words,
                         bool stressed_follows) {
   const bool after_stressed = !segments.empty() && segments.back().kind == SegmentKind::Stressed;
+  // A segment never starts with a joined run: it goes with the word it is joined to.
+  auto unjoined = [&](std::size_t k) {
+    while (k < words.size() && words[k].joined) ++k;
+    return k;
+  };
   std::size_t front = 0;
   if (after_stressed) {
     while (front < words.size() && is_short_word(words[front])) ++front;
+    front = unjoined(front);
   }
   std::size_t back = words.size();
   if (stressed_follows) {
     while (back > front && is_short_word(words[back - 1])) --back;
+    back = unjoined(back);
   }
   auto push = [&](SegmentKind kind, std::size_t s, std::size_t e) {
     if (s == e) return;
@@ -264,8 +317,21 @@ void push_plain_segment(std::vector<Segment>& segments, std::vector<PosterRun>& 
 std::vector<Segment> poster_segments(std::span<const PosterRun> runs) {
   std::vector<Segment> segments;
   std::vector<PosterRun> plain;
-  bool in_stressed = false;
+  bool in_stressed = false;     // a stressed word extends the last stressed segment
+  bool after_stressed = false;  // the run before went into the last stressed segment
   for (const PosterRun& run : runs) {
+    if (run.joined && after_stressed) {
+      // Joined to a stressed word ("*twice*,"): set on its line, in its capitals; a plain
+      // joined run still ends the stressed words.
+      segments.back().runs.push_back(clone_poster_run(run));
+      in_stressed = run.stressed;
+      continue;
+    }
+    if (run.joined && !plain.empty()) {
+      plain.push_back(run);
+      continue;
+    }
+    after_stressed = run.stressed;
     if (run.stressed) {
       if (!plain.empty()) push_plain_segment(segments, plain, true);
       if (!in_stressed) segments.push_back({SegmentKind::Stressed, {}});
@@ -323,26 +389,32 @@ std::optional<std::vector<PosterLine>> segment_lines(const FitContext& c, const 
         break;
       }
       case SegmentKind::Plain: {
+        // Greedy breaking of the word groups (a joined run stays with the word before it).
+        const WordGroups groups = word_groups(m, seg.runs, c.tracking);
         PosterLine line;
         float used = 0;
-        for (const PosterRun& run : seg.runs) {
-          const float w = run_width(m, run, c.tracking);
-          if (!line.runs.empty() &&
-              (used + static_cast<float>(line.runs.size()) * m.space + w) * a <= c.width) {
-            line.runs.push_back(run);
+        std::size_t in_line = 0;  // groups on the line
+        for (std::size_t g = 0; g < groups.count(); ++g) {
+          const float w = groups.width(g);
+          const auto first = seg.runs.begin() + static_cast<std::ptrdiff_t>(groups.starts[g]);
+          const auto last = seg.runs.begin() + static_cast<std::ptrdiff_t>(groups.starts[g + 1]);
+          if (in_line > 0 && (used + static_cast<float>(in_line) * m.space + w) * a <= c.width) {
+            line.runs.insert(line.runs.end(), first, last);
             used += w;
+            ++in_line;
             continue;
           }
           if (w * a > c.width) return std::nullopt;
-          if (!line.runs.empty()) lines.push_back(std::move(line));
+          if (in_line > 0) lines.push_back(std::move(line));
           line = PosterLine{};
-          line.runs.push_back(run);
+          line.runs.assign(first, last);
           line.size = a;
           line.gap_above = 0.21f * a;
           line.line_kind = PosterLineKind::Words;
           used = w;
+          in_line = 1;
         }
-        if (!line.runs.empty()) lines.push_back(std::move(line));
+        if (in_line > 0) lines.push_back(std::move(line));
         break;
       }
     }
@@ -450,7 +522,7 @@ PosterSplit balance_poster_lines(std::size_t n, std::size_t most_lines,
 std::vector<PosterSplit> candidate_splits(std::size_t n, std::span<const float> prefix, float gap,
                                           std::size_t max_breaks) {
   std::vector<PosterSplit> out;
-  for_each_candidate_split(n, prefix, gap, max_breaks,
+  for_each_candidate_split(n, prefix, gap, max_breaks, n <= kExhaustiveWords,
                            [&](const PosterSplit& s) { out.push_back(s); });
   return out;
 }
@@ -480,6 +552,7 @@ PosterPlacement place_poster_lines(std::vector<PosterLine>& lines, const PosterM
     float x = 0;
     float end = 0;
     for (PosterRun& run : line.runs) {
+      if (run.joined) x = end;  // set right after the run before
       run.width = run_width(measure, run, t) * line.size;
       run.x = x;
       end = x + run.width;

@@ -12,53 +12,55 @@
 namespace vt {
 namespace {
 
-void push_run(std::vector<PosterRun>& runs, std::string text, bool starred) {
-  PosterRun run;
-  run.text = std::move(text);
-  run.stressed = starred;
-  run.starred = starred;
-  runs.push_back(std::move(run));
-}
-
-// The words of a text split at runs of white space.
-std::vector<std::string> split_white_space(std::string_view text) {
-  std::vector<std::string> words;
+// Appends the words of a text (split at white space, asterisks already removed) as runs.
+// `spaced` carries across calls whether white space came since the last run, so a run that
+// follows the one before with only asterisks between is marked joined.
+void push_words(std::vector<PosterRun>& runs, std::string_view text, bool starred, bool& spaced) {
   std::string word;
+  auto push = [&] {
+    if (word.empty()) return;  // an empty run is dropped
+    PosterRun run;
+    run.text = std::move(word);
+    run.stressed = starred;
+    run.starred = starred;
+    run.joined = !spaced && !runs.empty();
+    runs.push_back(std::move(run));
+    word.clear();
+    spaced = false;
+  };
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    const char32_t cp = next_code_point(text, i);
-    if (is_white_space(cp)) {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
+    if (is_white_space(next_code_point(text, i))) {
+      push();
+      spaced = true;
     } else {
       word.append(text.substr(start, i - start));
     }
   }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
+  push();
 }
 
 }  // namespace
 
 PosterWords split_poster_words(std::string_view text) {
   PosterWords out;
+  bool spaced = true;
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t next = i;
     if (is_white_space(next_code_point(text, next))) {
       i = next;
+      spaced = true;
       continue;
     }
     if (text[i] == '*') {
       // A span needs a closing asterisk with at least one character between the two.
       const std::size_t close = i + 1 < text.size() ? text.find('*', i + 2) : std::string::npos;
       if (close != std::string::npos) {
-        out.had_span = true;
+        out.had_span = true;  // even a blank span, which stresses nothing
         std::string inner(text.substr(i + 1, close - i - 1));
         std::erase(inner, '*');
-        const std::vector<std::string> words = split_white_space(inner);
-        if (words.empty()) push_run(out.runs, {}, true);  // a blank span: no stress at all
-        for (const std::string& w : words) push_run(out.runs, w, true);
+        push_words(out.runs, inner, true, spaced);
         i = close + 1;
         continue;
       }
@@ -71,9 +73,8 @@ PosterWords split_poster_words(std::string_view text) {
       if (text[i] != '*') token.append(text.substr(i, j - i));
       i = j;
     }
-    push_run(out.runs, std::move(token), false);
+    push_words(out.runs, token, false, spaced);
   }
-  std::erase_if(out.runs, [](const PosterRun& r) { return r.text.empty(); });
   return out;
 }
 

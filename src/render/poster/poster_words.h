@@ -21,13 +21,17 @@ struct PosterRun {
   bool starred = false;  // stressed by asterisks in the text
   bool outlined = false;
   std::uint8_t pick = 0;  // order of an automatic choice: 0 first (and starred), 1 second
+  // Written against the run before it with no white space between ("*twice*," gives the comma
+  // joined to TWICE): set without a word space, and never the first word of a line.
+  bool joined = false;
 
   friend bool operator==(const PosterRun&, const PosterRun&) = default;
 };
 
 // The runs of a text: "*...*" spans give stressed, starred runs; any other token is a plain run
-// with its asterisks removed; empty runs are dropped. `had_span` tells whether the text held a
-// span at all (even a blank one), which turns the automatic choice off.
+// with its asterisks removed; empty runs are dropped. A run with only asterisks between it and
+// the run before is `joined` to it. `had_span` tells whether the text held a span at all (even a
+// blank one), which turns the automatic choice off.
 struct PosterWords {
   std::vector<PosterRun> runs;
   bool had_span = false;

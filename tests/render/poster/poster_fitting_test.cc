@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "poster_fixtures.h"
@@ -264,6 +266,72 @@ TEST(PosterFitting, TextWithoutWordsGivesNoLines) {
       EXPECT_FLOAT_EQ(l.height, 0);
     }
   }
+}
+
+TEST(PosterFitting, JoinedRunsStayOnTheLineOfTheWordBefore) {
+  // A comma or full stop right after a starred word is its own plain run but is set against the
+  // word: never at the start of a line and with no word space before it, in every style, and the
+  // fitting counts no space there either. Besides the motto, texts whose best split of the
+  // words alone would start a line with the punctuation: short ones in the box (stack),
+  // minimal (uniform) and marker looks, and ones of more than 16 words (balanced splits) in the
+  // stack, frame and marker looks.
+  const std::string texts[] = {
+      "Measure *twice*, cut *once*.",
+      "Try *whatever*, always",
+      "Act *wisely* *tomorrow*.",
+      "*a*. *b*",
+      "aaaaaaa *bbb*, *cccccc*. *ddddddd* *eeee* *fffffff*, *ggggggggg* *hhhhh*. *iiii*, jj "
+      "*kkkkk* lllllllll *mmmm*,",
+      "aaaa *bbbbbbbbb*. *cccccccc* ddddddd *eeeee*, *f*. *gggggggg*, hhhhhhhh iiiiiii "
+      "*jjjjjj*, *kkkkk*, lllllllll",
+      "aaaaa *bb*, cccccc *d* eeeeeee fffff *ggggggggg*, *hhhhhhhhh* *i*, *j*. *kkkkkkkk* "
+      "*lllllllll*. *m*.",
+  };
+  constexpr float kSpace = 0.25f;  // the stub's word space, em
+  std::set<PosterStyle> styles;
+  for (const std::string& text : texts) {
+    std::size_t marks = 0;  // "*," and "*.": one joined run each
+    for (std::size_t at = text.find('*'); at != std::string::npos; at = text.find('*', at + 1)) {
+      marks += at + 1 < text.size() && (text[at + 1] == ',' || text[at + 1] == '.');
+    }
+    for (std::uint8_t look = 0; look < 9; ++look) {
+      const PosterTextLayout l = fit(text, look);
+      styles.insert(l.style);
+      std::size_t joined = 0;
+      std::vector<float> widths;
+      for (const PosterLine& line : l.lines) {
+        const std::string where = text + " look " + std::to_string(look) + ": " + line_text(line);
+        ASSERT_FALSE(line.runs.empty()) << where;
+        EXPECT_FALSE(line.runs.front().joined) << where;
+        for (std::size_t k = 1; k < line.runs.size(); ++k) {
+          const PosterRun& before = line.runs[k - 1];
+          const PosterRun& run = line.runs[k];
+          const float gap = run.joined ? 0 : kSpace * line.size;
+          EXPECT_NEAR(run.x, before.x + before.width + gap, 1e-3) << where << " word " << k;
+          joined += run.joined;
+        }
+        EXPECT_NEAR(line.width, line.runs.back().x + line.runs.back().width, 1e-3) << where;
+        widths.push_back(line.width);
+      }
+      EXPECT_EQ(joined, marks) << text << " look " << +look;
+      if (l.style == PosterStyle::Stack) {
+        // Each line is sized to the same width: the fitting's widths are the drawn ones.
+        for (float w : widths) EXPECT_NEAR(w, widths.front(), 1e-2) << text << " look " << +look;
+      }
+    }
+  }
+  EXPECT_EQ(styles, (std::set<PosterStyle>{PosterStyle::Segments, PosterStyle::Stack,
+                                           PosterStyle::Uniform, PosterStyle::Marker}));
+
+  // The ink look: TWICE takes its comma onto its line (in the stressed line's tracking), and
+  // the pair fills the box: 3.3 em (2.5 + 0.5 + 6 x 0.05) at 600 / 3.3.
+  const PosterTextLayout ink = fit(texts[0], kInk);
+  ASSERT_EQ(line_texts(ink), (std::vector<std::string>{"Measure", "TWICE ,", "cut", "ONCE ."}));
+  EXPECT_EQ(ink.lines[1].line_kind, PosterLineKind::FirstStressed);
+  EXPECT_NEAR(ink.lines[1].size, 600 / 3.3, 1e-2);
+  EXPECT_NEAR(ink.lines[1].width, 600, 1e-2);
+  EXPECT_FALSE(ink.lines[1].runs[1].stressed);  // the comma keeps the plain colour
+  EXPECT_NEAR(ink.lines[3].width, 600, 1e-2);
 }
 
 TEST(PosterFitting, MeasureBatchesBothCases) {

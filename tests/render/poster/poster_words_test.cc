@@ -8,11 +8,12 @@
 namespace vt {
 namespace {
 
-// "word" plain, "word*" starred, "word+0"/"word+1" automatically stressed with that pick.
+// "word" plain, "word*" starred, "word+0"/"word+1" automatically stressed with that pick; a
+// leading "~" marks a run joined to the one before.
 std::vector<std::string> describe(const std::vector<PosterRun>& runs) {
   std::vector<std::string> out;
   for (const PosterRun& r : runs) {
-    std::string d = r.text;
+    std::string d = (r.joined ? "~" : "") + r.text;
     if (r.starred) {
       d += "*";
     } else if (r.stressed) {
@@ -36,8 +37,17 @@ TEST(PosterWords, AsteriskSpansAndPlainTokens) {
   };
   const Case cases[] = {
       {"the *power* of words", {"the", "power*", "of", "words"}},
-      // A character right after the closing asterisk starts a new token.
-      {"*power*, always", {"power*", ",", "always"}},
+      // A character right after the closing asterisk starts a new token, joined to the word.
+      {"*power*, always", {"power*", "~,", "always"}},
+      {"Measure *twice*, cut *once*.", {"Measure", "twice*", "~,", "cut", "once*", "~."}},
+      {"*a**b* *c*", {"a*", "~b*", "c*"}},
+      // Only asterisks may stand between joined runs: white space inside a span, or a blank
+      // span holding it, breaks the join; dropped runs pass it on.
+      {"*a *, b", {"a*", ",", "b"}},
+      {"*a** b*", {"a*", "b*"}},
+      {"a * *x", {"a", "x"}},
+      {"* *x", {"x"}},
+      {"*a*****b", {"a*", "~b"}},
       {"*big  dreams* now", {"big*", "dreams*", "now"}},
       // "**" and a lone "*" leave no trace; the doubled marker still stresses its word.
       {"a ** b", {"a", "b"}},
