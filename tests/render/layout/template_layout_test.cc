@@ -170,7 +170,7 @@ TEST(TemplateLayout, CentreStripWithoutItemsOrResolutions) {
 }
 
 TEST(TemplateLayout, TerminalLandscape) {
-  // One quote line (45 characters of 12 px), an author line; calendar part 86.32 + 6 L; five
+  // One quote line (45 characters of 12 px), an author line; calendar block 86.32 + 6 L; five
   // items: h = 261.28 + 103.06 + 194.96 + 49.16 + 70 = 678.46. The resolutions column stands
   // 76 right of the window, 470 wide in the terminal metrics: 54 + 3 x (90 + 56).
   const auto layers = compose(content_scene(1920, 1080, {Template::C}));
