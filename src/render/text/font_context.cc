@@ -122,37 +122,54 @@ std::string text_key(const TextStyle& style, std::string_view text) {
   return key;
 }
 
-std::vector<float> measure_texts(const FontContext& fonts, std::span<const std::string> texts,
-                                 const TextStyle& style) {
-  FontContext::Caches& caches = fonts.caches();
-  std::vector<float> out(texts.size(), 0.0f);
+namespace {
+
+// One batch through a locked cache: hits are copied out under the lock, the misses measured
+// together without it (two threads measuring one new text both store the same value), then
+// stored.
+template <class Value, class Measure>
+std::vector<Value> measure_through_cache(std::mutex& mutex,
+                                         std::map<std::string, Value, std::less<>>& cache,
+                                         std::span<const std::string> texts, const TextStyle& style,
+                                         Measure measure) {
+  std::vector<Value> out(texts.size());
   std::vector<std::string> keys;
   keys.reserve(texts.size());
   std::vector<std::size_t> misses;
   {
-    std::lock_guard lock(caches.widths_mutex);
+    std::lock_guard lock(mutex);
     for (std::size_t i = 0; i < texts.size(); ++i) {
       keys.push_back(text_key(style, texts[i]));
-      const auto it = caches.widths.find(keys.back());
-      if (it != caches.widths.end())
+      const auto it = cache.find(keys.back());
+      if (it != cache.end())
         out[i] = it->second;
       else
         misses.push_back(i);
     }
   }
   if (misses.empty()) return out;
-  // Laid out without the lock: two threads measuring one new text both store the same value.
   std::vector<std::string> miss_texts;
   miss_texts.reserve(misses.size());
   for (std::size_t i : misses) miss_texts.push_back(texts[i]);
-  std::vector<float> measured = fonts.measurer().measure_widths(miss_texts, style);
-  measured.resize(misses.size(), 0.0f);
-  std::lock_guard lock(caches.widths_mutex);
+  std::vector<Value> measured = measure(miss_texts, style);
+  measured.resize(misses.size());
+  std::lock_guard lock(mutex);
   for (std::size_t k = 0; k < misses.size(); ++k) {
     out[misses[k]] = measured[k];
-    caches.widths.insert_or_assign(std::move(keys[misses[k]]), measured[k]);
+    cache.insert_or_assign(std::move(keys[misses[k]]), measured[k]);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<float> measure_texts(const FontContext& fonts, std::span<const std::string> texts,
+                                 const TextStyle& style) {
+  FontContext::Caches& caches = fonts.caches();
+  return measure_through_cache(caches.widths_mutex, caches.widths, texts, style,
+                               [&](const std::vector<std::string>& t, const TextStyle& s) {
+                                 return fonts.measurer().measure_widths(t, s);
+                               });
 }
 
 float measure_text(const FontContext& fonts, std::string_view text, const TextStyle& style) {
@@ -166,33 +183,10 @@ std::vector<RunMetrics> measure_poster_runs(const FontContext& fonts,
   TextStyle at100 = style;
   at100.size = 100;
   FontContext::Caches& caches = fonts.caches();
-  std::vector<RunMetrics> out(runs.size());
-  std::vector<std::string> keys;
-  keys.reserve(runs.size());
-  std::vector<std::size_t> misses;
-  {
-    std::lock_guard lock(caches.runs_mutex);
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      keys.push_back(text_key(at100, runs[i]));
-      const auto it = caches.run_metrics.find(keys.back());
-      if (it != caches.run_metrics.end())
-        out[i] = it->second;
-      else
-        misses.push_back(i);
-    }
-  }
-  if (misses.empty()) return out;
-  std::vector<std::string> miss_texts;
-  miss_texts.reserve(misses.size());
-  for (std::size_t i : misses) miss_texts.push_back(runs[i]);
-  std::vector<RunMetrics> measured = fonts.measurer().measure_runs(miss_texts, at100);
-  measured.resize(misses.size());
-  std::lock_guard lock(caches.runs_mutex);
-  for (std::size_t k = 0; k < misses.size(); ++k) {
-    out[misses[k]] = measured[k];
-    caches.run_metrics.insert_or_assign(std::move(keys[misses[k]]), measured[k]);
-  }
-  return out;
+  return measure_through_cache(caches.runs_mutex, caches.run_metrics, runs, at100,
+                               [&](const std::vector<std::string>& t, const TextStyle& s) {
+                                 return fonts.measurer().measure_runs(t, s);
+                               });
 }
 
 std::vector<std::string> wrap_balanced(const FontContext& fonts, std::string_view text,
