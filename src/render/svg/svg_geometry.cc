@@ -144,6 +144,16 @@ Box Path::bounds() const {
   std::size_t i = 0;
   Point cur;
   std::vector<double> ts;
+  // A curve's box: its end point and its extreme points inside (0, 1).
+  auto add_cubic = [&](Point c1, Point c2, Point p) {
+    ts.clear();
+    cubic_extremes(cur.x, c1.x, c2.x, p.x, ts);
+    cubic_extremes(cur.y, c1.y, c2.y, p.y, ts);
+    for (double t : ts)
+      if (t > 0 && t < 1) box.add(cubic_at(cur, c1, c2, p, t));
+    box.add(p);
+    cur = p;
+  };
   for (PathVerb v : verbs_) {
     switch (v) {
       case PathVerb::Move:
@@ -156,25 +166,13 @@ Box Path::bounds() const {
         const Point c = points_[i], p = points_[i + 1];
         const Point c1{cur.x + 2.0 / 3 * (c.x - cur.x), cur.y + 2.0 / 3 * (c.y - cur.y)};
         const Point c2{p.x + 2.0 / 3 * (c.x - p.x), p.y + 2.0 / 3 * (c.y - p.y)};
-        ts.clear();
-        cubic_extremes(cur.x, c1.x, c2.x, p.x, ts);
-        cubic_extremes(cur.y, c1.y, c2.y, p.y, ts);
-        for (double t : ts)
-          if (t > 0 && t < 1) box.add(cubic_at(cur, c1, c2, p, t));
-        box.add(p);
-        cur = p;
+        add_cubic(c1, c2, p);
         i += 2;
         break;
       }
       case PathVerb::Cubic: {
         const Point c1 = points_[i], c2 = points_[i + 1], p = points_[i + 2];
-        ts.clear();
-        cubic_extremes(cur.x, c1.x, c2.x, p.x, ts);
-        cubic_extremes(cur.y, c1.y, c2.y, p.y, ts);
-        for (double t : ts)
-          if (t > 0 && t < 1) box.add(cubic_at(cur, c1, c2, p, t));
-        box.add(p);
-        cur = p;
+        add_cubic(c1, c2, p);
         i += 3;
         break;
       }
