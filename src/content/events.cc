@@ -117,7 +117,7 @@ CalendarMarks calendar_marks(std::span<const Event> events, const Settings& sett
     if (!is_shown_event(event)) continue;
     std::string colour = event_colour(event);
     for (CivilDate day : event_occurrence_days(event, from, to))
-      marks[day].push_back(CalendarMark{colour, event.focus});
+      marks[day].push_back(CalendarMark{colour, event.focus, event.kind});
   }
   return marks;
 }

@@ -31,6 +31,8 @@ struct UpcomingItem {
 struct CalendarMark {
   std::string colour;
   bool focus = false;
+  // Lets the renderer fall back to the kind's own colour when the user's colour is refused.
+  EventKind kind = EventKind::Goal;
 
   friend bool operator==(const CalendarMark&, const CalendarMark&) = default;
 };

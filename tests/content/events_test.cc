@@ -196,7 +196,7 @@ TEST_F(EventViews, CalendarMarksFollowListOrderPerDay) {
   events[1].colour = "#123456";
   CalendarMarks marks = calendar_marks(events, settings, date("2025-03-10"), date("2025-03-12"));
   const CalendarMark weekly{"#F47B2A", false};
-  const CalendarMark deadline{"#123456", true};
+  const CalendarMark deadline{"#123456", true, EventKind::Deadline};
   CalendarMarks expected = {
       {date("2025-03-10"), {weekly, weekly}},
       {date("2025-03-11"), {weekly, weekly, deadline}},

@@ -36,9 +36,9 @@ void write_event_dots(std::string& body, const Scene& scene, float cx, float cy,
   const float step = diameter + 3;
   const float first = cx - static_cast<float>(n - 1) * step / 2;
   for (std::size_t i = 0; i < n; ++i) {
-    // A mark carries no kind; a colour that is not a hex colour falls back to the goal colour.
+    // A colour that is not a hex colour falls back to the default colour of the event's kind.
     write_circle(body, first + static_cast<float>(i) * step, cy, diameter / 2,
-                 mark_draw_colour(scene, marks[i].colour, EventKind::Goal));
+                 mark_draw_colour(scene, marks[i].colour, marks[i].kind));
   }
 }
 

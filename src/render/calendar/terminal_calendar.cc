@@ -46,8 +46,8 @@ float write_terminal_calendar(std::string& body, const Scene& scene, float x, fl
       write_text_element(body, u, v, number, TextAnchor::End,
                          block_style("#170b02", kMonoSemiBoldFamily, m.font_size, 600), 1);
     } else if (!flags.marks.empty()) {
-      // A mark carries no kind; a colour that is not a hex colour falls back to the goal colour.
-      const std::string colour = checked_event_colour(flags.marks.front().colour, EventKind::Goal);
+      // A colour that is not a hex colour falls back to the default colour of the event's kind.
+      const std::string colour = checked_event_colour(flags.marks.front().colour, flags.marks.front().kind);
       write_text_element(body, u, v, number, TextAnchor::End,
                          block_style(colour, kMonoSemiBoldFamily, m.font_size, 600), 1);
       write_rect(body, u - digits_width, v + m.font_size / 2 + 2, digits_width, 2, 0, colour);

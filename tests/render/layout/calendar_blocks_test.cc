@@ -162,6 +162,16 @@ TEST(EventColours, OnlyHexColoursReachTheSvg) {
   EXPECT_NE(body.find("fill=\"#74C7FF\""), std::string::npos);
   EXPECT_NE(body.find("fill=\"#abc\""), std::string::npos);
   EXPECT_EQ(checked_event_colour("red", EventKind::Event), "#74C7FF");
+
+  // A calendar dot whose colour is refused takes its own event's kind colour, as its list entry.
+  Scene marked = plain_scene();
+  marked.marks[date(2026, 11, 28)] = {{"#zzz", false, EventKind::Event}};
+  std::string grid;
+  write_month_grid(grid, marked, 0, 0, 2026, 11, month_grid_metrics(350));
+  EXPECT_NE(grid.find("fill=\"#74C7FF\""), std::string::npos) << grid;
+  std::string terminal;
+  write_terminal_calendar(terminal, marked, 0, 0, 2026, 11, false);
+  EXPECT_NE(terminal.find("#74C7FF"), std::string::npos) << terminal;
 }
 
 TEST(CalendarStrip, TodayHasNoGlowAndWeeksAreSeparated) {
