@@ -558,18 +558,22 @@ void gaussian_blur(const Surface& surface, double sigma_x, double sigma_y) {
   blur_direction(surface, sigma_y, false);
 }
 
+Box Filter::region(const Box& bbox) const {
+  Box r;
+  if (bounding_box_units) {
+    if (bbox.empty) return r;
+    r.add(Point{bbox.x0 + x * bbox.width(), bbox.y0 + y * bbox.height()});
+    r.add(Point{bbox.x0 + (x + width) * bbox.width(), bbox.y0 + (y + height) * bbox.height()});
+  } else {
+    r.add(Point{x, y});
+    r.add(Point{x + width, y + height});
+  }
+  return r;
+}
+
 void apply_filter(const Surface& target, const Filter& filter, const Box& bbox, const Affine& ctm,
                   float opacity, const std::function<void(const Surface&)>& draw_source) {
-  Box region;
-  if (filter.bounding_box_units) {
-    if (bbox.empty) return;
-    region.add(Point{bbox.x0 + filter.x * bbox.width(), bbox.y0 + filter.y * bbox.height()});
-    region.add(Point{bbox.x0 + (filter.x + filter.width) * bbox.width(),
-                     bbox.y0 + (filter.y + filter.height) * bbox.height()});
-  } else {
-    region.add(Point{filter.x, filter.y});
-    region.add(Point{filter.x + filter.width, filter.y + filter.height});
-  }
+  const Box region = filter.region(bbox);
   if (!(region.width() > 0) || !(region.height() > 0)) return;
   const IntRect box = pixel_bounds(region.transformed(ctm)).intersect(target.box);
   if (box.empty()) return;

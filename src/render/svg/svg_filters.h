@@ -35,6 +35,10 @@ struct Filter {
   bool bounding_box_units = true;  // filterUnits
   double x = -0.1, y = -0.1, width = 1.2, height = 1.2;
   std::vector<FilterPrimitive> primitives;
+
+  // The filter region in user space for an element of box `bbox`; empty when it is given in
+  // bounding-box units and the element has no box.
+  Box region(const Box& bbox) const;
 };
 
 // Draws the element through the filter onto target: draw_source paints the element itself (no

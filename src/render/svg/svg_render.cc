@@ -54,20 +54,7 @@ Box device_extent(const Node& node, const Affine& ctm) {
       for (const auto& c : node.children) {
         const Affine child = ctm * c->transform;
         if (c->filter) {
-          const Box cb = node_bounds(*c);
-          const Filter& f = *c->filter;
-          Box region;
-          if (f.bounding_box_units) {
-            if (!cb.empty) {
-              region.add(Point{cb.x0 + f.x * cb.width(), cb.y0 + f.y * cb.height()});
-              region.add(Point{cb.x0 + (f.x + f.width) * cb.width(),
-                               cb.y0 + (f.y + f.height) * cb.height()});
-            }
-          } else {
-            region.add(Point{f.x, f.y});
-            region.add(Point{f.x + f.width, f.y + f.height});
-          }
-          b.add(region.transformed(child));
+          b.add(c->filter->region(node_bounds(*c)).transformed(child));
         } else {
           b.add(device_extent(*c, child));
         }
