@@ -8,8 +8,12 @@
 namespace vt {
 
 std::size_t image_worker_count() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(n == 0 ? 1 : n, 1, 16);
+  // Asked once: the system answers with a file read, and every band split asks.
+  static const std::size_t count = [] {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(n == 0 ? 1 : n, 1, 16);
+  }();
+  return count;
 }
 
 void run_bands(std::size_t band_count, const std::function<void(std::size_t)>& fn) {

@@ -8,7 +8,8 @@
 
 namespace vt {
 
-// The number of threads image work may use: the machine's cores, 1 to 16.
+// The number of threads image work may use: the machine's cores, 1 to 16, asked of the system
+// once per process.
 std::size_t image_worker_count();
 
 // Calls fn(band) for every band in [0, band_count), spread over up to image_worker_count()

@@ -107,8 +107,7 @@ void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
   const int rows = y1 - y0;
   if (rows <= 0) return;
   const std::size_t area = pixels_per_row * static_cast<std::size_t>(rows);
-  // Asked once: the count is read from the system, which costs a file read per call.
-  static const std::size_t workers = image_worker_count();
+  const std::size_t workers = image_worker_count();
   if (area < 150000 || workers <= 1 || rows < 8) {
     fn(y0, y1);
     return;
