@@ -158,6 +158,11 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
     face.serial = next_serial.fetch_add(1);
     db->faces_.push_back(std::move(face));
   }
+  // Every fallback list ends with these; the names point into faces_, which no longer grows.
+  for (const FontFace& f : db->faces_) db->family_names_.push_back(f.families.front());
+  std::sort(db->family_names_.begin(), db->family_names_.end());
+  db->family_names_.erase(std::unique(db->family_names_.begin(), db->family_names_.end()),
+                          db->family_names_.end());
   return db;
 }
 
@@ -199,11 +204,7 @@ std::vector<const FontFace*> FontDatabase::fallback_faces(const FontRequest& req
   }
   add(match_family(default_family, request.weight, request.italic));
   // Every other family, by its main name, so that coverage never depends on file order.
-  std::vector<std::string_view> names;
-  for (const FontFace& f : faces_) names.push_back(f.families.front());
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  for (std::string_view n : names) add(match_family(n, request.weight, request.italic));
+  for (std::string_view n : family_names_) add(match_family(n, request.weight, request.italic));
   return out;
 }
 

@@ -70,6 +70,7 @@ class FontDatabase {
  private:
   FontDatabase() = default;
   std::vector<FontFace> faces_;
+  std::vector<std::string_view> family_names_;  // each face's main name, sorted, once each
   std::vector<std::pair<std::string, std::string>> generics_;  // generic name, family
 };
 
