@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
+#include "content/quotes/quote_text.h"
 #include "render/calendar/calendar_panel.h"
 #include "render/colour.h"
 #include "render/layout/footer_lines.h"
@@ -32,9 +33,7 @@ bool full_layout(const Scene& scene) {
 // The text the poster sets, with its asterisks; none when there is nothing to set.
 std::optional<std::string_view> poster_text(const Scene& scene) {
   if (!scene.quote || scene.content_mode == ContentMode::Calendar) return std::nullopt;
-  std::string bare = scene.quote->text;
-  std::erase(bare, '*');
-  if (trim_white_space(bare).empty()) return std::nullopt;
+  if (is_blank_quote_text(scene.quote->text)) return std::nullopt;
   return scene.quote->text;
 }
 
@@ -383,17 +382,20 @@ void compose_poster(ComposedLayers& layers, const Scene& scene, const ComposeFra
     }
     slot = place_poster_resolutions(layers, *model, fonts, lefts, box.right, top, bottom, portrait);
     if (slot && layout) {
+      // Seven layouts at the most: the first one and six smaller ones.
+      constexpr int kTries = 7;
+      const float room = (slot->y - 40) - top;
       float scale = box.box_scale;
       std::optional<PosterTextLayout> tried = layout;
       bool fitted = false;
-      for (int attempt = 0; attempt < 7; ++attempt) {
+      for (int attempt = 1;; ++attempt) {
         const float need = tried->height + 2 * margin_of(*tried) + gap_of(*tried);
-        const float room = (slot->y - 40) - top;
         if (need <= room) {
           box.centre_y = std::min(box.centre_y, slot->y - 40 - need / 2);
           fitted = true;
           break;
         }
+        if (attempt == kTries) break;
         scale *= 0.9f;
         tried = layout_poster_text(*text, bangla, look, scale, box_width, fonts);
       }
