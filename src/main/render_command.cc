@@ -7,10 +7,10 @@
 #include <chrono>
 
 #include "base/unicode.h"
-#include "base/utf8.h"
 #include "content/events.h"
 #include "content/photos.h"
 #include "content/quotes/quote_choice.h"
+#include "content/quotes/quote_text.h"
 #include "content/resolutions/resolution_panel.h"
 #include "content/resolutions/resolution_periods.h"
 #include "doctor/sample_events.h"
@@ -36,19 +36,6 @@ constexpr std::uint32_t kDefaultResSize = 15;
 
 WeekStart week_start_of_day(std::uint32_t day) {
   return day == 1 ? WeekStart::Mon : day == 6 ? WeekStart::Sat : WeekStart::Sun;
-}
-
-bool blank_without_stars(std::string text) {
-  std::erase(text, '*');
-  return trim_white_space(text).empty();
-}
-
-bool has_bengali(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t cp = next_code_point(text, i);
-    if (cp >= 0x980 && cp <= 0x9FF) return true;
-  }
-  return false;
 }
 
 void apply_week_start(Scene& scene, std::optional<std::string_view> value) {
@@ -90,7 +77,7 @@ Quote text_quote(std::string_view text, std::string_view author) {
   q.id = "text";
   q.text = std::string(text);
   q.author = std::string(author);
-  q.lang = has_bengali(text) ? "bn" : "en";
+  q.lang = text_language(text);
   q.verified = false;
   q.origin = "text";
   return q;
@@ -153,7 +140,7 @@ Result<std::string> render_command(Args args, const Clock& clock) {
   scene.quote.reset();
   const std::string_view quote_id = option_value(args, "--quote").value_or(kDefaultQuote);
   if (auto quote = quote_by_id(quote_id, store, scene.today, settings.week_start)) {
-    if (!blank_without_stars(quote->text)) scene.quote = std::move(*quote);
+    if (!is_blank_quote_text(quote->text)) scene.quote = std::move(*quote);
   }
   if (const auto value = option_value(args, "--look")) {
     const auto look = parse_poster_look_name(*value);
@@ -174,7 +161,7 @@ Result<std::string> render_command(Args args, const Clock& clock) {
 
   if (const auto text = option_value(args, "--text")) {
     scene.quote.reset();
-    if (!blank_without_stars(std::string(*text))) {
+    if (!is_blank_quote_text(*text)) {
       scene.quote = text_quote(*text, option_value(args, "--author").value_or(""));
     }
   }
