@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "render/colour.h"
 
@@ -58,13 +59,7 @@ bool matches_default_colour(std::string_view colour, int which) {
   const std::string_view def = which == 0   ? kGoalColour
                                : which == 1 ? kDeadlineColour
                                             : kEventColour;
-  if (colour.size() != def.size()) return false;
-  for (std::size_t i = 0; i < def.size(); ++i) {
-    char c = colour[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != def[i]) return false;
-  }
-  return true;
+  return ascii_iequals(colour, def);
 }
 
 std::string remap_accent_colour(const LookPalette& palette, std::string_view colour,
