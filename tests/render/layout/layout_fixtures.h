@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../compose_fixture.h"
 #include "base/utf8.h"
 #include "content/events.h"
 #include "content/resolutions/resolution_panel.h"
@@ -123,14 +124,7 @@ struct SceneOptions {
 inline Scene content_scene(std::uint32_t width, std::uint32_t height, const SceneOptions& o) {
   Scene scene = sample_scene(width, height, o.tpl);
   scene.content_mode = o.mode;
-  if (o.events) {
-    const Settings settings;
-    const auto events = sample_events(scene.today);
-    const CivilDate first = scene.today.first_of_month();
-    scene.marks = calendar_marks(events, settings, first, first.add_days(70));
-    scene.upcoming = upcoming_events(events, settings, scene.today, 5);
-    scene.focus = focus_event(events, settings, scene.today);
-  }
+  if (o.events) set_scene_events(scene, sample_events(scene.today));
   if (o.quote) scene.quote = short_quote();
   if (o.resolutions)
     scene.resolutions = sample_resolutions(scene.today, WeekStart::Sun, o.style, 15);
@@ -142,14 +136,6 @@ inline Scrim test_scrim() {
   scrim.panel_tint_opacity = 0.38f;
   scrim.text_shadow_opacity = 0.3f;
   return scrim;
-}
-
-inline std::string block_lines(const ComposedLayers& layers) {
-  std::string out;
-  for (const auto& b : layers.blocks) {
-    out += fmt::format("{} {:.2f} {:.2f} {:.2f} {:.2f}\n", b.name, b.x, b.y, b.width, b.height);
-  }
-  return out;
 }
 
 }  // namespace vt::test

@@ -15,11 +15,6 @@
 namespace vt {
 namespace {
 
-std::filesystem::path resources() {
-  if (const char* env = std::getenv("VT_RESOURCES"); env && *env) return env;
-  return VT_SOURCE_RESOURCES;
-}
-
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -34,7 +29,7 @@ std::string bodies(const ComposedLayers& layers) {
 }
 
 TEST(TemplateGolden, OneScenePerTemplate) {
-  const FontContext fonts = load_font_database(resources() / "fonts");
+  const FontContext fonts = load_font_database(test::resources() / "fonts");
   const bool update = std::getenv("VT_UPDATE_GOLDENS") != nullptr;
   const std::pair<Template, const char*> cases[] = {{Template::A, "compose_a.svg"},
                                                     {Template::B, "compose_b.svg"},

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "../compose_fixture.h"
 #include "content/events.h"
 #include "content/photos.h"
 #include "content/resolutions/resolution_panel.h"
@@ -14,7 +14,6 @@
 #include "render/layout/compose_frame.h"
 #include "render/layout/look_colours.h"
 #include "render/pipeline.h"
-#include "render/png_files.h"
 #include "render/poster/poster_looks.h"
 #include "render/sample_scene.h"
 #include "render/scene_colours.h"
@@ -23,18 +22,6 @@
 
 namespace vt {
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path resources() {
-  if (const char* env = std::getenv("VT_RESOURCES"); env && *env) return env;
-  return VT_SOURCE_RESOURCES;
-}
-
-const FontContext& real_fonts() {
-  static const FontContext fonts = load_font_database(resources() / "fonts");
-  return fonts;
-}
 
 struct LookQuote {
   PosterLook look;
@@ -79,46 +66,15 @@ Scene poster_scene(std::uint32_t w, std::uint32_t h, PosterLook look, PosterLayo
   scene.poster_layout = layout;
   set_colour_group(scene, look_palette(Template::D, look_index(look)));
   scene.quote = quote;
-  const Settings settings;
-  const auto events = test_events(scene.today);
-  const CivilDate first = scene.today.first_of_month();
-  scene.marks = calendar_marks(events, settings, first, first.add_days(70));
-  scene.upcoming = upcoming_events(events, settings, scene.today, 5);
-  scene.focus = focus_event(events, settings, scene.today);
+  test::set_scene_events(scene, test_events(scene.today));
   scene.resolutions = sample_resolutions(scene.today, WeekStart::Sun, Style::List, 15);
   if (poster_look_style(look_index(look)).photo) {
-    if (auto photo = photo_by_id("fanal-forest", resources() / "photos")) {
+    if (auto photo = photo_by_id("fanal-forest", test::resources() / "photos")) {
       scene.photo_path = photo->path;
       scene.photo_credit = photo->credit;
     }
   }
   return scene;
-}
-
-void expect_clean_blocks(const ComposedLayers& layers, const std::string& what) {
-  const float w = layers.frame[0];
-  const float h = layers.frame[1];
-  for (std::size_t i = 0; i < layers.blocks.size(); ++i) {
-    const BlockRect& a = layers.blocks[i];
-    EXPECT_GE(a.x, 0) << what << " " << a.name;
-    EXPECT_GE(a.y, 0) << what << " " << a.name;
-    EXPECT_LE(a.x + a.width, w) << what << " " << a.name;
-    EXPECT_LE(a.y + a.height, h) << what << " " << a.name;
-    for (std::size_t j = i + 1; j < layers.blocks.size(); ++j) {
-      const BlockRect& b = layers.blocks[j];
-      const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-                           b.y < a.y + a.height;
-      EXPECT_FALSE(overlap) << what << ": " << a.name << " and " << b.name;
-    }
-  }
-}
-
-void render_to(const Scene& scene, const std::string& name) {
-  auto image = render_wallpaper(scene, real_fonts());
-  ASSERT_TRUE(image) << name << ": " << fmt::format("{:#}", image.error());
-  EXPECT_EQ(image->width, scene.width);
-  const fs::path out = fs::path(VT_TEST_OUTPUT_DIR) / "posters" / (name + ".png");
-  ASSERT_TRUE(save_png(*image, out)) << name;
 }
 
 TEST(PosterPictures, EveryLookLayoutAndOrientation) {
@@ -135,10 +91,10 @@ TEST(PosterPictures, EveryLookLayoutAndOrientation) {
         const std::string name = fmt::format("{}-{}-{}", poster_look_name(q.look),
                                              layout == PosterLayout::Full ? "full" : "calendar",
                                              w > h ? "landscape" : "portrait");
-        const ComposedLayers layers = compose_scene(scene, real_fonts(), Scrim{});
+        const ComposedLayers layers = compose_scene(scene, test::real_fonts(), Scrim{});
         ASSERT_TRUE(find_block(layers.blocks, "poster")) << name;
-        expect_clean_blocks(layers, name);
-        render_to(scene, name);
+        test::expect_clean_blocks(layers, name);
+        test::render_picture(scene, "posters", name);
       }
     }
   }
@@ -153,9 +109,9 @@ TEST(PosterPictures, BanglaAndTheFallBack) {
   bn.origin = "seed";
   for (const PosterLook look : {PosterLook::Ink, PosterLook::Marker}) {
     const Scene scene = poster_scene(1920, 1080, look, PosterLayout::Calendar, bn);
-    const ComposedLayers layers = compose_scene(scene, real_fonts(), Scrim{});
-    expect_clean_blocks(layers, "bangla");
-    render_to(scene, fmt::format("bangla-{}", poster_look_name(look)));
+    const ComposedLayers layers = compose_scene(scene, test::real_fonts(), Scrim{});
+    test::expect_clean_blocks(layers, "bangla");
+    test::render_picture(scene, "posters", fmt::format("bangla-{}", poster_look_name(look)));
   }
 
   // Over the poster's limit: drawn as template A in its white colour group.
@@ -171,10 +127,10 @@ TEST(PosterPictures, BanglaAndTheFallBack) {
   EXPECT_EQ(drawn.template_, Template::A);
   EXPECT_EQ(drawn.text_colour, "#fff");
   EXPECT_TRUE(drawn.today_glow);
-  const ComposedLayers layers = compose_scene(drawn, real_fonts(), Scrim{});
+  const ComposedLayers layers = compose_scene(drawn, test::real_fonts(), Scrim{});
   EXPECT_TRUE(find_block(layers.blocks, "panel"));
   EXPECT_FALSE(find_block(layers.blocks, "poster"));
-  render_to(scene, "fallback-template-a");
+  test::render_picture(scene, "posters", "fallback-template-a");
 }
 
 }  // namespace
