@@ -17,17 +17,22 @@ int lead_length(unsigned char b) {
 // The allowed range of the second byte after lead b (Unicode table 3-7).
 bool second_ok(unsigned char lead, unsigned char b) {
   switch (lead) {
-    case 0xE0: return b >= 0xA0 && b <= 0xBF;
-    case 0xED: return b >= 0x80 && b <= 0x9F;
-    case 0xF0: return b >= 0x90 && b <= 0xBF;
-    case 0xF4: return b >= 0x80 && b <= 0x8F;
-    default: return b >= 0x80 && b <= 0xBF;
+    case 0xE0:
+      return b >= 0xA0 && b <= 0xBF;
+    case 0xED:
+      return b >= 0x80 && b <= 0x9F;
+    case 0xF0:
+      return b >= 0x90 && b <= 0xBF;
+    case 0xF4:
+      return b >= 0x80 && b <= 0x8F;
+    default:
+      return b >= 0x80 && b <= 0xBF;
   }
 }
 
-// Checks the sequence at i. Returns its length when valid; otherwise 0 and sets bad_len to the
-// maximal subpart length (>= 1), or to 0 when the text ends inside a possible sequence.
-std::size_t check_at(std::string_view s, std::size_t i, std::size_t& bad_len) {
+}  // namespace
+
+std::size_t check_utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad_len) {
   auto lead = static_cast<unsigned char>(s[i]);
   int len = lead_length(lead);
   if (len == 1) return 1;
@@ -50,8 +55,6 @@ std::size_t check_at(std::string_view s, std::size_t i, std::size_t& bad_len) {
   return static_cast<std::size_t>(len);
 }
 
-}  // namespace
-
 std::optional<Utf8Fault> find_utf8_fault(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -60,7 +63,7 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view text) {
       continue;
     }
     std::size_t bad = 0;
-    std::size_t n = check_at(text, i, bad);
+    std::size_t n = check_utf8_sequence(text, i, bad);
     if (n == 0) return Utf8Fault{i, bad};
     i += n;
   }
@@ -83,7 +86,7 @@ std::string to_utf8_lossy(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t bad = 0;
-    std::size_t n = check_at(text, i, bad);
+    std::size_t n = check_utf8_sequence(text, i, bad);
     if (n > 0) {
       out.append(text.substr(i, n));
       i += n;
@@ -116,7 +119,7 @@ void append_utf8(std::string& out, char32_t cp) {
 
 char32_t next_code_point(std::string_view text, std::size_t& i) {
   std::size_t bad = 0;
-  std::size_t n = check_at(text, i, bad);
+  std::size_t n = check_utf8_sequence(text, i, bad);
   if (n == 0) {
     i += bad == 0 ? text.size() - i : bad;
     return 0xFFFD;

@@ -19,6 +19,10 @@ struct Utf8Fault {
 std::optional<Utf8Fault> find_utf8_fault(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 
+// Checks the sequence at text[i]. Returns its length when valid; otherwise 0 and sets bad_len to
+// the maximal bad subpart's length (>= 1), or to 0 when the text ends inside a possible sequence.
+std::size_t check_utf8_sequence(std::string_view text, std::size_t i, std::size_t& bad_len);
+
 // "invalid utf-8 sequence of {} bytes from index {}" or
 // "incomplete utf-8 byte sequence from index {}".
 std::string utf8_fault_text(const Utf8Fault& fault);

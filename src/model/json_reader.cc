@@ -20,33 +20,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// Length of the well-formed UTF-8 sequence starting at s[i] (a byte of 0x80 or more), 0 when
-// it is malformed, and -1 when the text ends inside it.
-int utf8_sequence_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (int k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
-  }
-  return len;
-}
-
 // Rust-style debug quoting of a string for messages.
 void append_quoted(std::string& out, std::string_view s) {
   out += '"';
@@ -204,8 +177,9 @@ JsonStatus JsonTextReader::scan_string(std::string& out) {
           error_here("control character (\\u0000-\\u001F) found while parsing a string"));
     }
     if (b >= 0x80) {
-      const int len = utf8_sequence_length(text_, pos_);
-      if (len < 0) {
+      std::size_t bad = 0;
+      const std::size_t len = check_utf8_sequence(text_, pos_, bad);
+      if (len == 0 && bad == 0) {
         pos_ = text_.size();
         return std::unexpected(error_here("EOF while parsing a string"));
       }
@@ -213,8 +187,8 @@ JsonStatus JsonTextReader::scan_string(std::string& out) {
         ++pos_;
         return std::unexpected(error_here("invalid unicode code point"));
       }
-      out.append(text_.data() + pos_, static_cast<std::size_t>(len));
-      pos_ += static_cast<std::size_t>(len);
+      out.append(text_.data() + pos_, len);
+      pos_ += len;
       continue;
     }
     // An escape.

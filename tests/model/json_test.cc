@@ -92,6 +92,8 @@ TEST(JsonTextReader, FixedMessagesWithLineAndColumn) {
       {"{\"name\": \"a\tb\"}",
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
       {"{\"name\": \"a\xFF\"}", "invalid unicode code point at line 1 column 12"},
+      {"{\"name\": \"a\xE2\x28\"}", "invalid unicode code point at line 1 column 12"},
+      {"{\"name\": \"a\xE2\x82", "EOF while parsing a string at line 1 column 13"},
       {"{\"x\": 01}", "invalid number at line 1 column 8"},
       {"{\"x\": -}", "invalid number at line 1 column 8"},
       {"{\"x\": 1.}", "invalid number at line 1 column 9"},
