@@ -11,18 +11,12 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "file_bytes.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class AppLogTest : public ::testing::Test {
  protected:
@@ -40,7 +34,7 @@ TEST_F(AppLogTest, LineFormAndFolderCreation) {
   append_log_to(file, "hello", clock_);
   append_log_to(file, "", clock_);
   append_log_to(file, "two\nlines", clock_);
-  EXPECT_EQ(read_all(file),
+  EXPECT_EQ(testdata::file_bytes(file),
             "2024-03-05 07:08:09 hello\n"
             "2024-03-05 07:08:09 \n"
             "2024-03-05 07:08:09 two\nlines\n");
@@ -62,7 +56,7 @@ TEST_F(AppLogTest, SizeLimitBoundary) {
   std::ofstream(older, std::ios::binary) << "old";
   std::ofstream(file, std::ios::binary) << std::string(1'000'001, 'y');
   append_log_to(file, "next", clock_);
-  EXPECT_EQ(read_all(file), line);
+  EXPECT_EQ(testdata::file_bytes(file), line);
   EXPECT_EQ(fs::file_size(older), 1'000'001u);
 }
 
@@ -71,7 +65,7 @@ TEST_F(AppLogTest, FailuresAreIgnored) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "local") << "in the way";
   append_log_to(dir_ / "local" / "app.log", "lost", clock_);
-  EXPECT_EQ(read_all(dir_ / "local"), "in the way");
+  EXPECT_EQ(testdata::file_bytes(dir_ / "local"), "in the way");
 }
 
 TEST_F(AppLogTest, WritesIntoTheLocalFolder) {
@@ -85,7 +79,8 @@ TEST_F(AppLogTest, WritesIntoTheLocalFolder) {
   } else {
     ::unsetenv("VT_DATA_DIR");
   }
-  EXPECT_EQ(read_all(dir_ / "local" / "app.log"), "2024-03-05 07:08:09 via the folder rules\n");
+  EXPECT_EQ(testdata::file_bytes(dir_ / "local" / "app.log"),
+            "2024-03-05 07:08:09 via the folder rules\n");
 }
 
 TEST_F(AppLogTest, LinesFromThreadsStayWhole) {
@@ -100,7 +95,7 @@ TEST_F(AppLogTest, LinesFromThreadsStayWhole) {
     });
   }
   for (auto& th : threads) th.join();
-  std::istringstream in(read_all(file));
+  std::istringstream in(testdata::file_bytes(file));
   const std::string prefix = "2024-03-05 07:08:09 thread ";
   int count = 0;
   for (std::string l; std::getline(in, l); ++count) {
