@@ -554,6 +554,18 @@ class Parser {
     return {};
   }
 
+  // One or two numbers, none negative: the second is the first when only one is given.
+  static Status number_pair(const pugi::xml_node& e, const pugi::xml_attribute& a, double& x,
+                            double& y) {
+    const std::string_view v = a.value();
+    auto n = parse_number_list(v);
+    if (!n || n->empty() || n->size() > 2 || (*n)[0] < 0 || n->back() < 0)
+      return bad_value(e, a, n ? Error(fmt::format("bad {} \"{}\"", a.name(), v)) : n.error());
+    x = (*n)[0];
+    y = n->back();
+    return {};
+  }
+
   Result<FilterPrimitive> primitive(const pugi::xml_node& e, bool linear) {
     FilterPrimitive p;
     p.linear_rgb = linear;
@@ -581,11 +593,8 @@ class Parser {
         else
           return bad_keyword(e, a);
       } else if (p.kind == FilterPrimitive::Kind::Blur && an == "stdDeviation") {
-        auto n = parse_number_list(v);
-        if (!n || n->empty() || n->size() > 2 || (*n)[0] < 0 || n->back() < 0)
-          return bad_value(e, a, n ? Error(fmt::format("bad stdDeviation \"{}\"", v)) : n.error());
-        p.sigma_x = (*n)[0];
-        p.sigma_y = n->back();
+        if (auto ok = number_pair(e, a, p.sigma_x, p.sigma_y); !ok)
+          return std::unexpected(ok.error());
       } else if (p.kind == FilterPrimitive::Kind::Turbulence && an == "type") {
         if (v == "fractalNoise")
           p.fractal_noise = true;
@@ -594,11 +603,8 @@ class Parser {
         else
           return bad_keyword(e, a);
       } else if (p.kind == FilterPrimitive::Kind::Turbulence && an == "baseFrequency") {
-        auto n = parse_number_list(v);
-        if (!n || n->empty() || n->size() > 2 || (*n)[0] < 0 || n->back() < 0)
-          return bad_value(e, a, n ? Error(fmt::format("bad baseFrequency \"{}\"", v)) : n.error());
-        p.base_x = (*n)[0];
-        p.base_y = n->back();
+        if (auto ok = number_pair(e, a, p.base_x, p.base_y); !ok)
+          return std::unexpected(ok.error());
       } else if (p.kind == FilterPrimitive::Kind::Turbulence && an == "numOctaves") {
         auto n = parse_number(v);
         if (!n || *n < 0 || *n != std::floor(*n)) return bad_keyword(e, a);

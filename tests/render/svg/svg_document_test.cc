@@ -49,6 +49,10 @@ TEST(SvgReader, RefusesWhatItDoesNotKnowWithAMessageNamingIt) {
       {wrap("<defs><filter id=\"f\"><feColorMatrix type=\"saturate\" "
             "values=\"1\"/></filter></defs>"),
        "saturate"},
+      {wrap("<defs><filter id=\"f\"><feGaussianBlur stdDeviation=\"1 -2\"/></filter></defs>"),
+       "bad stdDeviation \"1 -2\""},
+      {wrap("<defs><filter id=\"f\"><feTurbulence baseFrequency=\"1 2 3\"/></filter></defs>"),
+       "bad baseFrequency \"1 2 3\""},
       {wrap("<defs><linearGradient id=\"g\" spreadMethod=\"repeat\"/></defs>"), "repeat"},
       {wrap("hello"), "hello"},
       {"<html/>", "<html>"},
