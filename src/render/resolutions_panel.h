@@ -64,11 +64,6 @@ struct PanelFlags {
   PanelShape shape = PanelShape::Column;
 };
 
-// The scene's panel model, or null.
-inline const ResolutionsPanel* scene_resolutions(const Scene& scene) {
-  return scene.resolutions ? &*scene.resolutions : nullptr;
-}
-
 // The only entry: nothing without a panel model or in content mode photo.
 void place_resolutions_panel(ComposedLayers& layers, const Scene& scene, const ComposeFrame& frame,
                              const FontContext& fonts, const ResolutionsContext& context);

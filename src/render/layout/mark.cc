@@ -10,13 +10,4 @@ void write_mark_shapes(std::string& out, std::string_view ink) {
   out += fmt::format("<circle cx=\"32\" cy=\"15.5\" r=\"7\" fill=\"{}\"/>", kMarkAccent);
 }
 
-std::string mark_svg_document(std::string_view ink) {
-  std::string out =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" "
-      "viewBox=\"0 0 64 64\">";
-  write_mark_shapes(out, ink);
-  out += "</svg>";
-  return out;
-}
-
 }  // namespace vt

@@ -12,7 +12,4 @@ inline constexpr std::string_view kMarkAccent = "#F47B2A";
 // The sign's shapes in its 64-unit square: the "V" in `ink`, the sun in the accent colour.
 void write_mark_shapes(std::string& out, std::string_view ink);
 
-// A whole SVG document of the sign, 64 by 64.
-std::string mark_svg_document(std::string_view ink);
-
 }  // namespace vt

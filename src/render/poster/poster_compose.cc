@@ -365,7 +365,7 @@ void compose_poster(ComposedLayers& layers, const Scene& scene, const ComposeFra
   };
 
   // Resolutions slot above the bottom limit; the text gives way to it, or the slot is dropped.
-  const ResolutionsPanel* model = scene_resolutions(scene);
+  const std::optional<ResolutionsPanel>& model = scene.resolutions;
   std::optional<PanelLayout> slot;
   if (model && scene.content_mode != ContentMode::Photo) {
     std::vector<float> lefts = {box.left};
