@@ -21,6 +21,7 @@
 #include "render/pipeline.h"
 #include "render/png_files.h"
 #include "render/poster/poster_looks.h"
+#include "render/quote_block.h"
 #include "render/sample_scene.h"
 #include "render/scene_colours.h"
 #include "render/text/font_context.h"
@@ -140,7 +141,7 @@ Result<std::string> render_command(Args args, const Clock& clock) {
   scene.quote.reset();
   const std::string_view quote_id = option_value(args, "--quote").value_or(kDefaultQuote);
   if (auto quote = quote_by_id(quote_id, store, scene.today, settings.week_start)) {
-    if (!is_blank_quote_text(quote->text)) scene.quote = std::move(*quote);
+    if (!quote_text_is_blank(quote->text)) scene.quote = std::move(*quote);
   }
   if (const auto value = option_value(args, "--look")) {
     const auto look = parse_poster_look_name(*value);
@@ -161,7 +162,7 @@ Result<std::string> render_command(Args args, const Clock& clock) {
 
   if (const auto text = option_value(args, "--text")) {
     scene.quote.reset();
-    if (!is_blank_quote_text(*text)) {
+    if (!quote_text_is_blank(*text)) {
       scene.quote = text_quote(*text, option_value(args, "--author").value_or(""));
     }
   }
