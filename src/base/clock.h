@@ -57,7 +57,6 @@ class FixedClock final : public Clock {
   std::int64_t now_ticks() const override { return unix_ms_ * 10000 + kTicksTo1970; }
   LocalDateTime to_local(std::int64_t unix_seconds) const override;
 
-  void set_unix_ms(std::int64_t ms) { unix_ms_ = ms; }
   void advance_ms(std::int64_t ms) { unix_ms_ += ms; }
 
  private:

@@ -91,13 +91,6 @@ void json_write(JsonPrettyWriter& w, const std::map<std::string, T>& map) {
   w.end_object();
 }
 
-// One member of the open object.
-template <class T>
-void write_json_member(JsonPrettyWriter& w, std::string_view key, const T& value) {
-  w.key(key);
-  json_write(w, value);
-}
-
 // The member writers that the update check uses on their own.
 void write_json_member_i64(JsonPrettyWriter& w, std::string_view key, std::int64_t value);
 void write_json_member_string(JsonPrettyWriter& w, std::string_view key, std::string_view value);
