@@ -7,30 +7,10 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "render/svg/outline_raster.h"
+
 namespace vt {
 namespace {
-
-// FreeType's rasteriser needs a library for its memory; one per thread keeps fills reentrant.
-class ThreadLibrary {
- public:
-  ThreadLibrary() {
-    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-  }
-  ~ThreadLibrary() {
-    if (library_ != nullptr) FT_Done_FreeType(library_);
-  }
-  ThreadLibrary(const ThreadLibrary&) = delete;
-  ThreadLibrary& operator=(const ThreadLibrary&) = delete;
-  FT_Library get() const { return library_; }
-
- private:
-  FT_Library library_ = nullptr;
-};
-
-FT_Library thread_library() {
-  thread_local ThreadLibrary library;
-  return library.get();
-}
 
 struct SpanTarget {
   GreyImage* mask;
@@ -62,7 +42,7 @@ void fill_path_mask(GreyImage& mask, const MaskPath& path, std::int32_t origin_x
   for (const auto& p : path.points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   }
-  FT_Library library = thread_library();
+  FT_Library library = thread_freetype_library();
   if (library == nullptr) return;
 
   std::vector<FT_Vector> points(path.points.size());

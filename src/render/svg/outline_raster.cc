@@ -51,6 +51,12 @@ ThreadFreeType& thread_freetype() {
   return ft;
 }
 
+}  // namespace
+
+FT_Library thread_freetype_library() { return thread_freetype().library; }
+
+namespace {
+
 // Device pixels to 26.6 with y flipped (FreeType's y grows upwards); far-off points are pulled
 // in so that no coordinate overflows the rasteriser.
 FT_Vector to_ft(Point p) {

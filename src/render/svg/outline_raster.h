@@ -8,6 +8,8 @@
 
 #include "render/svg/svg_geometry.h"
 
+struct FT_LibraryRec_;  // FreeType's FT_Library points to one
+
 namespace vt {
 
 struct IntRect {
@@ -51,5 +53,9 @@ Mask fill_mask(const Path& device_path, const IntRect& clip);
 Mask stroke_mask(const Path& device_path, const StrokeStyle& style, const IntRect& clip);
 // An axis-aligned rectangle, exactly (partial pixels at its edges).
 Mask rect_mask(const Box& rect, const IntRect& clip);
+
+// The calling thread's FreeType library, for other fills of FreeType outlines; null when
+// FreeType could not start.
+FT_LibraryRec_* thread_freetype_library();
 
 }  // namespace vt
