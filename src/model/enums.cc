@@ -50,12 +50,7 @@ std::optional<Template> parse_template_name(std::string_view text) {
 }
 
 std::optional<PosterLook> parse_poster_look_name(std::string_view text) {
-  const std::string name = ascii_lower(trim_white_space(text));
-  if (name.empty()) return std::nullopt;
-  for (std::size_t i = 0; i < EnumInfo<PosterLook>::names.size(); ++i) {
-    if (EnumInfo<PosterLook>::names[i] == name) return static_cast<PosterLook>(i);
-  }
-  return std::nullopt;
+  return enum_from_name<PosterLook>(ascii_lower(trim_white_space(text)));
 }
 
 JsonStatus json_read(const Json& v, std::optional<Template>& out) {
