@@ -6,6 +6,18 @@
 #include "base/unicode.h"
 
 namespace vt {
+namespace {
+
+// A member read from text: its value whole first, then judged as a value is.
+template <class T>
+JsonStatus read_whole_then_judge(JsonTextReader& r, T& out) {
+  auto v = r.read_value();
+  if (!v) return std::unexpected(std::move(v.error()));
+  return json_read(*v, out);
+}
+
+}  // namespace
+
 Template read_template_lenient(const Json& v) { return read_enum_lenient<Template>(v); }
 PosterLook read_poster_look_lenient(const Json& v) { return read_enum_lenient<PosterLook>(v); }
 PosterLayout read_poster_layout_lenient(const Json& v) {
@@ -58,29 +70,20 @@ JsonStatus json_read(const Json& v, std::optional<Template>& out) {
   return {};
 }
 JsonStatus json_read(JsonTextReader& r, std::optional<Template>& out) {
-  auto v = r.read_value();
-  if (!v) return std::unexpected(v.error());
-  out = read_opt_template_lenient(*v);
-  return {};
+  return read_whole_then_judge(r, out);
 }
 JsonStatus json_read(const Json& v, std::optional<PosterLook>& out) {
   out = read_opt_poster_look_lenient(v);
   return {};
 }
 JsonStatus json_read(JsonTextReader& r, std::optional<PosterLook>& out) {
-  auto v = r.read_value();
-  if (!v) return std::unexpected(v.error());
-  out = read_opt_poster_look_lenient(*v);
-  return {};
+  return read_whole_then_judge(r, out);
 }
 JsonStatus json_read(const Json& v, std::vector<PosterLook>& out) {
   out = poster_looks_from_json_lenient(v);
   return {};
 }
 JsonStatus json_read(JsonTextReader& r, std::vector<PosterLook>& out) {
-  auto v = r.read_value();
-  if (!v) return std::unexpected(v.error());
-  out = poster_looks_from_json_lenient(*v);
-  return {};
+  return read_whole_then_judge(r, out);
 }
 }  // namespace vt
