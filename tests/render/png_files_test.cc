@@ -79,6 +79,13 @@ TEST(PngFiles, FailedSaveRemovesItsTemporaryFile) {
 }
 
 TEST(PngFiles, UnwritableFolderIsTheSystemsError) {
+  // A folder where the temporary file goes: refused to whoever runs the test, root included.
+  const auto busy = fresh_dir("tmp-busy");
+  std::filesystem::create_directories(png_temporary_path(busy / "x.png") / "inside");
+  auto refused = save_png(gradient(8, 8), busy / "x.png");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().full(), errno_text(EISDIR));
+
   if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   const auto dir = fresh_dir("readonly");
   std::filesystem::create_directories(dir);
