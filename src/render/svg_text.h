@@ -177,51 +177,58 @@ inline float baseline_factor(std::string_view family) {
   return 0.34f;
 }
 
+namespace svg_detail {
+
+// `<rect x y width height rx` and `<circle cx cy r`, two decimals each, left open.
+inline void open_rect(std::string& out, float x, float y, float w, float h, float rx) {
+  out += "<rect";
+  attr(out, "x", x, 2);
+  attr(out, "y", y, 2);
+  attr(out, "width", w, 2);
+  attr(out, "height", h, 2);
+  attr(out, "rx", rx, 2);
+}
+
+inline void open_circle(std::string& out, float cx, float cy, float r) {
+  out += "<circle";
+  attr(out, "cx", cx, 2);
+  attr(out, "cy", cy, 2);
+  attr(out, "r", r, 2);
+}
+
+// An unfilled outline, and the end of the element.
+inline void close_stroked(std::string& out, std::string_view stroke, float stroke_width) {
+  out += " fill=\"none\"";
+  attr(out, "stroke", stroke);
+  attr(out, "stroke-width", stroke_width, 2);
+  out += "/>";
+}
+
+}  // namespace svg_detail
+
 inline void write_rect(std::string& out, float x, float y, float w, float h, float rx,
                        std::string_view fill) {
-  out += "<rect";
-  svg_detail::attr(out, "x", x, 2);
-  svg_detail::attr(out, "y", y, 2);
-  svg_detail::attr(out, "width", w, 2);
-  svg_detail::attr(out, "height", h, 2);
-  svg_detail::attr(out, "rx", rx, 2);
+  svg_detail::open_rect(out, x, y, w, h, rx);
   svg_detail::attr(out, "fill", fill);
   out += "/>";
 }
 
 inline void write_stroked_rect(std::string& out, float x, float y, float w, float h, float rx,
                                std::string_view stroke, float stroke_width) {
-  out += "<rect";
-  svg_detail::attr(out, "x", x, 2);
-  svg_detail::attr(out, "y", y, 2);
-  svg_detail::attr(out, "width", w, 2);
-  svg_detail::attr(out, "height", h, 2);
-  svg_detail::attr(out, "rx", rx, 2);
-  out += " fill=\"none\"";
-  svg_detail::attr(out, "stroke", stroke);
-  svg_detail::attr(out, "stroke-width", stroke_width, 2);
-  out += "/>";
+  svg_detail::open_rect(out, x, y, w, h, rx);
+  svg_detail::close_stroked(out, stroke, stroke_width);
 }
 
 inline void write_circle(std::string& out, float cx, float cy, float r, std::string_view fill) {
-  out += "<circle";
-  svg_detail::attr(out, "cx", cx, 2);
-  svg_detail::attr(out, "cy", cy, 2);
-  svg_detail::attr(out, "r", r, 2);
+  svg_detail::open_circle(out, cx, cy, r);
   svg_detail::attr(out, "fill", fill);
   out += "/>";
 }
 
 inline void write_stroked_circle(std::string& out, float cx, float cy, float r,
                                  std::string_view stroke, float stroke_width) {
-  out += "<circle";
-  svg_detail::attr(out, "cx", cx, 2);
-  svg_detail::attr(out, "cy", cy, 2);
-  svg_detail::attr(out, "r", r, 2);
-  out += " fill=\"none\"";
-  svg_detail::attr(out, "stroke", stroke);
-  svg_detail::attr(out, "stroke-width", stroke_width, 2);
-  out += "/>";
+  svg_detail::open_circle(out, cx, cy, r);
+  svg_detail::close_stroked(out, stroke, stroke_width);
 }
 
 inline void write_hline(std::string& out, float x1, float x2, float y, std::string_view fill) {
