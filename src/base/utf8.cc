@@ -167,4 +167,10 @@ std::size_t count_code_points(std::string_view text) {
   return n;
 }
 
+std::string_view without_byte_order_marks(std::string_view text) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  return text;
+}
+
 }  // namespace vt

@@ -42,4 +42,7 @@ char32_t next_code_point(std::string_view text, std::size_t& i);
 
 std::size_t count_code_points(std::string_view text);
 
+// The text after every leading byte-order mark (EF BB BF), however many there are.
+std::string_view without_byte_order_marks(std::string_view text);
+
 }  // namespace vt

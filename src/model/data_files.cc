@@ -123,9 +123,7 @@ FileRead read_whole_file(const std::filesystem::path& file) {
 template <class Rec, class Parse>
 std::expected<Rec, std::string> decode_data_text(std::string_view text, Parse parse) {
   if (auto fault = find_utf8_fault(text)) return std::unexpected(utf8_fault_text(*fault));
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-  auto rec = parse(text);
+  auto rec = parse(without_byte_order_marks(text));
   if (!rec) return std::unexpected(rec.error().display());
   return std::move(*rec);
 }

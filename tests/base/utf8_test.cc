@@ -52,5 +52,12 @@ TEST(Utf8Test, DecodeEncodeAndCount) {
   EXPECT_EQ(out, "\xEF\xBF\xBD");
 }
 
+TEST(Utf8Test, WithoutByteOrderMarks) {
+  EXPECT_EQ(without_byte_order_marks("\xEF\xBB\xBF\xEF\xBB\xBF{}"), "{}");
+  EXPECT_EQ(without_byte_order_marks("a\xEF\xBB\xBF"), "a\xEF\xBB\xBF");  // only leading ones
+  EXPECT_EQ(without_byte_order_marks("\xEF\xBB"), "\xEF\xBB");            // a cut one stays
+  EXPECT_EQ(without_byte_order_marks(""), "");
+}
+
 }  // namespace
 }  // namespace vt

@@ -15,8 +15,6 @@
 namespace vt {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
 // Text and author of a plain line: the last " — ", else the last " -- ", else the last " - ".
 void add_line_quote(std::string_view line, std::vector<Quote>& out) {
   for (std::string_view sep : {" \xE2\x80\x94 ", " -- ", " - "}) {
@@ -133,7 +131,7 @@ std::vector<std::string> split_csv_fields(std::string_view line) {
 }
 
 Result<std::vector<Quote>> import_quotes(std::string_view file_name, std::string_view content) {
-  while (content.starts_with(kBom)) content.remove_prefix(kBom.size());
+  content = without_byte_order_marks(content);
   std::optional<std::string> ext = import_extension(file_name);
   std::vector<Quote> quotes;
   if (ext && *ext == "csv") {
