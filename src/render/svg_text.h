@@ -170,7 +170,7 @@ inline std::string write_font_attributes(const TextStyle& style) {
 // How far below the capitals' vertical middle the baseline lies, per pixel of font size, by the
 // start of the family list.
 inline float baseline_factor(std::string_view family) {
-  if (family.size() >= 5 && family.starts_with("Inter")) return 0.364f;
+  if (family.starts_with("Inter")) return 0.364f;
   if (family.starts_with("Sora")) return 0.34f;
   if (family.starts_with("IBM")) return 0.375f;
   if (family.starts_with("Tiro")) return 0.255f;
