@@ -59,21 +59,16 @@ Result<std::vector<Quote>> read_json_quotes(std::string_view content) {
   const Json* list = &*value;
   if (list->is_object() && list->contains("quotes")) list = &(*list)["quotes"];
   if (!list->is_array()) return fail(json_invalid_type(*list, kJsonSequence).display());
-  std::vector<Quote> read;
-  read.reserve(list->size());
+  std::vector<Quote> out;
+  out.reserve(list->size());
   for (const Json& element : *list) {
     JsonResult<Quote> q = quote_from_json_value(element);
     if (!q) return fail(q.error().display());
-    read.push_back(std::move(*q));
-  }
-  std::vector<Quote> out;
-  out.reserve(read.size());
-  for (Quote& q : read) {
-    Quote own = make_own_quote(q.text, q.author, q.source_title);
-    own.tags = std::move(q.tags);
-    own.source_url = std::move(q.source_url);
-    own.year = q.year;
-    if (!q.lang.empty()) own.lang = std::move(q.lang);
+    Quote own = make_own_quote(q->text, q->author, q->source_title);
+    own.tags = std::move(q->tags);
+    own.source_url = std::move(q->source_url);
+    own.year = q->year;
+    if (!q->lang.empty()) own.lang = std::move(q->lang);
     out.push_back(std::move(own));
   }
   return out;
