@@ -121,6 +121,7 @@ void BM_ResizePhoto(benchmark::State& state) {
   const vt::RgbaView crop = vt::sub_view(vt::view_of(*photo), 0, 306, 3264, 1836);
   for (auto _ : state) {
     auto out = vt::resize_image(crop, w, h, filter);
+    if (!out) return state.SkipWithError("resize failed");
     benchmark::DoNotOptimize(out->pixels.data());
   }
 }
@@ -143,6 +144,7 @@ BENCHMARK(BM_DecodePhotoOnly)->Unit(benchmark::kMillisecond);
 // grid of a full-screen mask down-sampled by 8.
 void BM_BlurRgba(benchmark::State& state) {
   vt::RgbaImage img = photo_background(960, 540);
+  if (img.empty()) return state.SkipWithError("no photo");
   for (auto _ : state) {
     vt::fast_gaussian_blur(img, 13.0f);
     benchmark::DoNotOptimize(img.pixels.data());
