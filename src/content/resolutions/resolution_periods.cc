@@ -5,27 +5,14 @@
 #include <algorithm>
 
 #include "base/unicode.h"
+#include "model/enums.h"
 
 namespace vt {
 
-std::string_view period_name(Period kind) {
-  switch (kind) {
-    case Period::Year:
-      return "year";
-    case Period::Month:
-      return "month";
-    case Period::Week:
-      break;
-  }
-  return "week";
-}
+std::string_view period_name(Period kind) { return enum_name(kind); }
 
 std::optional<Period> parse_period_name(std::string_view text) {
-  text = trim_white_space(text);
-  for (Period kind : kAllPeriods) {
-    if (text == period_name(kind)) return kind;
-  }
-  return std::nullopt;
+  return enum_from_name<Period>(trim_white_space(text));
 }
 
 int week_start_day(WeekStart week_start) {
