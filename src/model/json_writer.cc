@@ -89,25 +89,18 @@ void JsonPrettyWriter::begin_array() {
   levels_.push_back({true, false});
 }
 
-void JsonPrettyWriter::end_object() {
+void JsonPrettyWriter::end_level(char close) {
   const bool had = levels_.back().has_value;
   levels_.pop_back();
   if (had) {
     out_ += '\n';
     indent();
   }
-  out_ += '}';
+  out_ += close;
 }
 
-void JsonPrettyWriter::end_array() {
-  const bool had = levels_.back().has_value;
-  levels_.pop_back();
-  if (had) {
-    out_ += '\n';
-    indent();
-  }
-  out_ += ']';
-}
+void JsonPrettyWriter::end_object() { end_level('}'); }
+void JsonPrettyWriter::end_array() { end_level(']'); }
 
 void JsonPrettyWriter::string(std::string_view text) {
   before_value();

@@ -41,6 +41,8 @@ class JsonPrettyWriter {
   // Before any value: in an array, the separator and the indent of a new element.
   void before_value();
   void indent();
+  // Closes the innermost object or array with `close`, on its own line when it has members.
+  void end_level(char close);
 
   std::string out_;
   // One entry per open container: whether it is an array, and whether it holds a value yet.
