@@ -252,27 +252,33 @@ struct Stitch {
 inline double s_curve(double t) { return t * t * (3. - 2. * t); }
 inline double lerp(double t, double a, double b) { return a + t * (b - a); }
 
-double noise2(const Lattice& l, int channel, double vx, double vy, const Stitch* st) {
-  double t = vx + kPerlinN;
-  int bx0 = static_cast<int>(t) & kBMask;
-  int bx1 = (bx0 + 1) & kBMask;
-  const double rx0 = t - static_cast<int>(t);
-  const double rx1 = rx0 - 1.0;
-  t = vy + kPerlinN;
-  int by0 = static_cast<int>(t) & kBMask;
-  int by1 = (by0 + 1) & kBMask;
-  const double ry0 = t - static_cast<int>(t);
-  const double ry1 = ry0 - 1.0;
+// One axis of a lattice lookup: the two lattice cells around v and v's offsets from them,
+// wrapped at the stitch tile's edge (across: x, else y) when there is one.
+struct LatticeAxis {
+  int b0, b1;
+  double r0, r1;
+};
+
+inline LatticeAxis lattice_axis(double v, const Stitch* st, bool across) {
+  const double t = v + kPerlinN;
+  const int it = static_cast<int>(t);
+  LatticeAxis a{it & kBMask, ((it & kBMask) + 1) & kBMask, t - it, t - it - 1.0};
   if (st) {
-    if (bx0 >= st->wrap_x) bx0 -= st->width;
-    if (bx1 >= st->wrap_x) bx1 -= st->width;
-    if (by0 >= st->wrap_y) by0 -= st->height;
-    if (by1 >= st->wrap_y) by1 -= st->height;
+    const int wrap = across ? st->wrap_x : st->wrap_y;
+    const int size = across ? st->width : st->height;
+    if (a.b0 >= wrap) a.b0 -= size;
+    if (a.b1 >= wrap) a.b1 -= size;
+    a.b0 &= kBMask;
+    a.b1 &= kBMask;
   }
-  bx0 &= kBMask;
-  bx1 &= kBMask;
-  by0 &= kBMask;
-  by1 &= kBMask;
+  return a;
+}
+
+double noise2(const Lattice& l, int channel, double vx, double vy, const Stitch* st) {
+  const LatticeAxis ax = lattice_axis(vx, st, true);
+  const LatticeAxis ay = lattice_axis(vy, st, false);
+  const int bx0 = ax.b0, bx1 = ax.b1, by0 = ay.b0, by1 = ay.b1;
+  const double rx0 = ax.r0, rx1 = ax.r1, ry0 = ay.r0, ry1 = ay.r1;
   const int i = l.selector[bx0];
   const int j = l.selector[bx1];
   const int b00 = l.selector[i + by0];
@@ -371,33 +377,16 @@ double turbulence(const TurbulenceSetup& t, int channel, double px, double py) {
 // the same for the whole row, so it is done once.
 void noise_row(const Lattice& l, int channel, double x0, double dx, double vy, const Stitch* st,
                bool fractal, double ratio, double* acc, int n) {
-  const double ty = vy + kPerlinN;
-  int by0 = static_cast<int>(ty) & kBMask;
-  int by1 = (by0 + 1) & kBMask;
-  const double ry0 = ty - static_cast<int>(ty);
-  const double ry1 = ry0 - 1.0;
-  if (st) {
-    if (by0 >= st->wrap_y) by0 -= st->height;
-    if (by1 >= st->wrap_y) by1 -= st->height;
-  }
-  by0 &= kBMask;
-  by1 &= kBMask;
+  const LatticeAxis ay = lattice_axis(vy, st, false);
+  const int by0 = ay.b0, by1 = ay.b1;
+  const double ry0 = ay.r0, ry1 = ay.r1;
   const double sy = s_curve(ry0);
   const double inv_ratio = 1.0 / ratio;
   const auto& grad = l.gradient[channel];
   for (int k = 0; k < n; ++k) {
-    const double t = x0 + k * dx + kPerlinN;
-    const int it = static_cast<int>(t);
-    int bx0 = it & kBMask;
-    int bx1 = (bx0 + 1) & kBMask;
-    const double rx0 = t - it;
-    const double rx1 = rx0 - 1.0;
-    if (st) {
-      if (bx0 >= st->wrap_x) bx0 -= st->width;
-      if (bx1 >= st->wrap_x) bx1 -= st->width;
-      bx0 &= kBMask;
-      bx1 &= kBMask;
-    }
+    const LatticeAxis ax = lattice_axis(x0 + k * dx, st, true);
+    const int bx0 = ax.b0, bx1 = ax.b1;
+    const double rx0 = ax.r0, rx1 = ax.r1;
     const int i = l.selector[bx0];
     const int j = l.selector[bx1];
     const double* q00 = grad[l.selector[i + by0]];
