@@ -135,6 +135,10 @@ class JsonTextReader {
   template <class Find, class Member>
   JsonStatus read_record(std::string_view struct_name, std::size_t count, Find&& find,
                          Member&& member);
+  // The members of an object-form record, from just after its opening brace through its
+  // closing brace; find and member as for read_record.
+  template <class Find, class Member>
+  JsonStatus read_record_members(std::size_t count, Find&& find, Member&& member);
 
  private:
   struct Number {
@@ -206,6 +210,11 @@ JsonStatus JsonTextReader::read_record(std::string_view struct_name, std::size_t
     }
     return end_array_record();
   }
+  return read_record_members(count, find, member);
+}
+
+template <class Find, class Member>
+JsonStatus JsonTextReader::read_record_members(std::size_t count, Find&& find, Member&& member) {
   std::vector<bool> seen(count, false);
   for (;;) {
     std::string_view key;

@@ -1,9 +1,5 @@
 #include "model/settings_json.h"
 
-#include <fmt/format.h>
-
-#include <vector>
-
 #include "model/enums.h"
 #include "model/record_json.h"
 
@@ -72,23 +68,11 @@ JsonResult<Settings> parse_settings_text(std::string_view text) {
 JsonResult<Settings> read_settings_members(JsonTextReader& r) {
   const auto& desc = json_record_of(static_cast<const Settings*>(nullptr));
   Settings out;
-  std::vector<bool> seen(desc.members.size(), false);
-  for (;;) {
-    std::string_view key;
-    auto more = r.next_key(key);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return out;
-    const long index = desc.find(key);
-    if (index < 0) {
-      if (auto s = r.skip_value(); !s) return std::unexpected(std::move(s.error()));
-      continue;
-    }
-    const auto i = static_cast<std::size_t>(index);
-    if (seen[i]) return std::unexpected(r.error_here(fmt::format("duplicate field `{}`", key)));
-    seen[i] = true;
-    if (auto s = desc.members[i].read_text(r, out); !s)
-      return std::unexpected(std::move(s.error()));
-  }
+  auto s = r.read_record_members(
+      desc.members.size(), [&](std::string_view key) { return desc.find(key); },
+      [&](std::size_t i) { return desc.members[i].read_text(r, out); });
+  if (!s) return std::unexpected(std::move(s.error()));
+  return out;
 }
 
 JsonResult<Settings> settings_from_text(JsonTextReader& r) { return record_from_text<Settings>(r); }
