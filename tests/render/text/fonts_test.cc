@@ -80,6 +80,8 @@ TEST(FontDatabase, FallsBackPerCharacter) {
   // Bengali without a Bangla family in the list still finds one.
   for (const std::string& f : faces_of("\u0986", "Inter", 400))
     EXPECT_NE(f.find("Bangla"), std::string::npos);
+  // The other families are tried in name order, so it is the first Bangla one by name.
+  EXPECT_EQ(faces_of("\u0986", "Inter", 400), (V{"Anek Bangla"}));
   // A blank between two fallback glyphs takes their face.
   EXPECT_EQ(faces_of("\u25cf \u25cf", "IBM Plex Mono", 400), (V{"Inter", "Inter", "Inter"}));
   // A family that does not exist falls to the next one, then to the default.
