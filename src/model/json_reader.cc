@@ -20,6 +20,16 @@ int hex_value(char c) {
   return -1;
 }
 
+// The end of the plain run from i: up to the next quote, backslash, control or non-ASCII byte.
+std::size_t plain_run_end(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+    ++i;
+  }
+  return i;
+}
+
 // Rust-style debug quoting of a string for messages.
 void append_quoted(std::string& out, std::string_view s) {
   out += '"';
@@ -156,13 +166,7 @@ JsonStatus JsonTextReader::take_level() {
 JsonStatus JsonTextReader::scan_string(std::string& out) {
   ++pos_;  // the opening quote
   for (;;) {
-    // The plain run up to the next quote, backslash, control or non-ASCII byte.
-    std::size_t run = pos_;
-    while (run < text_.size()) {
-      const auto b = static_cast<unsigned char>(text_[run]);
-      if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
-      ++run;
-    }
+    const std::size_t run = plain_run_end(text_, pos_);
     out.append(text_.data() + pos_, run - pos_);
     pos_ = run;
     if (pos_ >= text_.size()) return std::unexpected(error_here("EOF while parsing a string"));
@@ -735,12 +739,7 @@ JsonResult<bool> JsonTextReader::next_key(std::string_view& key) {
   if (*c != '"') return std::unexpected(error_at_next("key must be a string"));
   // Plain keys are views into the text; keys with escapes are decoded into the scratch.
   const std::size_t start = pos_ + 1;
-  std::size_t end = start;
-  while (end < text_.size()) {
-    const auto b = static_cast<unsigned char>(text_[end]);
-    if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
-    ++end;
-  }
+  const std::size_t end = plain_run_end(text_, start);
   if (end < text_.size() && text_[end] == '"') {
     key = text_.substr(start, end - start);
     pos_ = end + 1;
