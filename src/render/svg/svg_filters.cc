@@ -515,6 +515,18 @@ void colour_matrix(const Surface& s, const std::array<double, 20>& m) {
   });
 }
 
+// sRGB to linearRGB and back, on premultiplied pixels.
+void srgb_to_linear(const Surface& surface) { convert(surface, luts().to_linear); }
+void linear_to_srgb(const Surface& surface) { convert(surface, luts().to_srgb); }
+
+// The SVG box-blur approximation (three boxes from sigma 2 up, an exact kernel below) on
+// premultiplied pixels; pixels outside the surface count as transparent.
+void gaussian_blur(const Surface& surface, double sigma_x, double sigma_y) {
+  if (surface.box.empty()) return;
+  blur_direction(surface, sigma_x, true);
+  blur_direction(surface, sigma_y, false);
+}
+
 struct Image {
   std::shared_ptr<Layer> layer;
   bool linear = false;
@@ -537,15 +549,6 @@ std::shared_ptr<Layer> copy_layer(const Layer& l) {
 }
 
 }  // namespace
-
-void srgb_to_linear(const Surface& surface) { convert(surface, luts().to_linear); }
-void linear_to_srgb(const Surface& surface) { convert(surface, luts().to_srgb); }
-
-void gaussian_blur(const Surface& surface, double sigma_x, double sigma_y) {
-  if (surface.box.empty()) return;
-  blur_direction(surface, sigma_x, true);
-  blur_direction(surface, sigma_y, false);
-}
 
 Box Filter::region(const Box& bbox) const {
   Box r;

@@ -47,12 +47,4 @@ struct Filter {
 void apply_filter(const Surface& target, const Filter& filter, const Box& bbox, const Affine& ctm,
                   float opacity, const std::function<void(const Surface&)>& draw_source);
 
-// The SVG box-blur approximation (three boxes from sigma 2 up, an exact kernel below) on
-// premultiplied pixels; pixels outside the surface count as transparent.
-void gaussian_blur(const Surface& surface, double sigma_x, double sigma_y);
-
-// sRGB to linearRGB and back, on premultiplied pixels.
-void srgb_to_linear(const Surface& surface);
-void linear_to_srgb(const Surface& surface);
-
 }  // namespace vt
