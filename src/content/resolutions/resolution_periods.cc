@@ -79,12 +79,15 @@ std::string period_label(Period kind, CivilDate start) {
   return fmt::format("Week {}", iso_week_of_period(start));
 }
 
+CivilDate stored_period_start(Period kind, CivilDate stored, WeekStart week_start) {
+  if (kind == Period::Week) return period_start(kind, stored.add_days(3), week_start);
+  return period_start(kind, stored, week_start);
+}
+
 std::optional<CivilDate> resolution_period_start(const Resolution& line, WeekStart week_start) {
   std::optional<CivilDate> stored = read_date_text(line.start);
   if (!stored) return std::nullopt;
-  if (line.period == Period::Week)
-    return period_start(Period::Week, stored->add_days(3), week_start);
-  return period_start(line.period, *stored, week_start);
+  return stored_period_start(line.period, *stored, week_start);
 }
 
 LinePeriod resolution_period(const Resolution& line, WeekStart week_start, CivilDate today) {

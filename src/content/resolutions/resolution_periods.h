@@ -52,6 +52,10 @@ int iso_week_of_period(CivilDate date);
 // The year number, the full month name, or "Week {}" with the ISO week.
 std::string period_label(Period kind, CivilDate start);
 
+// The start of the period a stored date names: a week goes to the week-start day nearest the
+// date, so a start stored under another week start keeps naming its own week.
+CivilDate stored_period_start(Period kind, CivilDate stored, WeekStart week_start);
+
 // The start of the line's period; a week line goes to the week-start day nearest its stored
 // start. None when the start text does not read as a date.
 std::optional<CivilDate> resolution_period_start(const Resolution& line, WeekStart week_start);

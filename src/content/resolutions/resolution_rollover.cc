@@ -15,13 +15,6 @@ namespace {
 
 std::string title_key(const std::string& title) { return to_lower(trim_white_space(title)); }
 
-// The period a turned mark names; a week mark goes to its nearest week-start day, as a week
-// line's start does.
-CivilDate aligned_mark(Period kind, CivilDate mark, WeekStart week_start) {
-  if (kind == Period::Week) return period_start(kind, mark.add_days(3), week_start);
-  return period_start(kind, mark, week_start);
-}
-
 void copy_into_period(Store& store, Period kind, CivilDate old, CivilDate current,
                       WeekStart week_start, bool carry_over, const Clock& clock) {
   std::vector<Resolution> present =
@@ -72,7 +65,8 @@ bool roll_resolution_periods(Store& store, CivilDate today, WeekStart week_start
     std::optional<CivilDate> mark;
     if (it != store.resolutions_turned.end()) mark = read_date_text(it->second);
     if (mark) {
-      CivilDate old = aligned_mark(kind, *mark, week_start);
+      // A turned mark names its period as a line's stored start does.
+      CivilDate old = stored_period_start(kind, *mark, week_start);
       if (old >= current) continue;
       copy_into_period(store, kind, old, current, week_start, carry_over, clock);
     }
