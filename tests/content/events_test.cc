@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "date_text.h"
+
 namespace vt {
 namespace {
 
-CivilDate date(const char* text) {
-  auto d = parse_civil_date(text);
-  EXPECT_TRUE(d.has_value()) << text;
-  return d.value_or(CivilDate());
-}
+using testing::date;
 
 std::vector<std::string> texts(const std::vector<CivilDate>& days) {
   std::vector<std::string> out;

@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "../date_text.h"
 #include "base/civil_date.h"
 #include "model/resolution.h"
 
 namespace vt::testing {
-
-inline CivilDate date(const char* text) {
-  auto d = parse_civil_date(text);
-  EXPECT_TRUE(d.has_value()) << text;
-  return d.value_or(CivilDate());
-}
 
 struct LineSpec {
   std::string id = "";
