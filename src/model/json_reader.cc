@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt {
@@ -12,13 +13,6 @@ namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The end of the plain run from i: up to the next quote, backslash, control or non-ASCII byte.
 std::size_t plain_run_end(std::string_view s, std::size_t i) {
@@ -232,7 +226,7 @@ JsonStatus JsonTextReader::scan_string(std::string& out) {
           }
           std::uint32_t n = 0;
           for (int k = 0; k < 4; ++k) {
-            const int h = hex_value(text_[pos_++]);
+            const int h = hex_digit_value(text_[pos_++]);
             if (h < 0) return std::unexpected(error_here("invalid escape"));
             n = n * 16 + static_cast<std::uint32_t>(h);
           }

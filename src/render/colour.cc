@@ -1,18 +1,10 @@
 #include "render/colour.h"
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace vt {
-namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<Rgb> parse_hex_colour(std::string_view text) {
   const std::string_view t = trim_white_space(text);
@@ -21,7 +13,7 @@ std::optional<Rgb> parse_hex_colour(std::string_view text) {
   const std::size_t n = t.size() - 1;
   if (n != 3 && n != 6) return std::nullopt;
   for (std::size_t i = 0; i < n; ++i) {
-    d[i] = hex_digit(t[i + 1]);
+    d[i] = hex_digit_value(t[i + 1]);
     if (d[i] < 0) return std::nullopt;
   }
   auto channel = [&](int k) {

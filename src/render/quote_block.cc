@@ -1,8 +1,6 @@
 #include "render/quote_block.h"
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
@@ -24,14 +22,6 @@ constexpr std::array<QuoteSizeRow, 4> kPortraitRows{{{60, 84}, {110, 66}, {170, 
 constexpr std::array<QuoteSizeRow, 5> kCentreRows{
     {{50, 104}, {90, 80}, {140, 64}, {200, 54}, {999, 46}}};
 constexpr std::array<QuoteSizeRow, 3> kQuoteOnlyRows{{{60, 80}, {110, 64}, {999, 52}}};
-
-std::string to_upper(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
 
 struct QuoteStyles {
   TextStyle lines;

@@ -11,6 +11,11 @@ TEST(AsciiTest, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(ascii_iequals("Minimal-White", "minimal-white"));
   EXPECT_FALSE(ascii_iequals("ink", "inks"));
   EXPECT_FALSE(ascii_iequals("[", "{"));  // no folding outside A-Z
+  EXPECT_EQ(ascii_upper("mon 3 \xC3\xA9"), "MON 3 \xC3\xA9");
+  EXPECT_EQ(hex_digit_value('0'), 0);
+  EXPECT_EQ(hex_digit_value('f'), 15);
+  EXPECT_EQ(hex_digit_value('F'), 15);
+  EXPECT_EQ(hex_digit_value('g'), -1);
 }
 
 }  // namespace

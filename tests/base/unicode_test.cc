@@ -11,6 +11,11 @@ TEST(UnicodeTest, LowerCase) {
   EXPECT_EQ(to_lower("\xCE\xA3\xCE\x9F\xCE\xA6"), "\xCF\x83\xCE\xBF\xCF\x86");
 }
 
+TEST(UnicodeTest, UpperCase) {
+  EXPECT_EQ(to_upper("stra\xC3\x9F" "e"), "STRASSE");  // one letter becomes two
+  EXPECT_EQ(to_upper("\xC3\xA9t\xC3\xA9"), "\xC3\x89T\xC3\x89");
+}
+
 TEST(UnicodeTest, Properties) {
   EXPECT_TRUE(is_white_space(U'\u00A0'));
   EXPECT_TRUE(is_white_space(U'\u3000'));

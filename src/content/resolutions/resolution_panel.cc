@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/ascii.h"
 #include "base/unicode.h"
@@ -11,12 +10,6 @@
 
 namespace vt {
 namespace {
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string period_tab(Period kind, CivilDate start) {
   switch (kind) {

@@ -18,14 +18,6 @@ CivilDate first_day(int year, int month) { return *CivilDate::from_ymd(year, mon
 std::string_view short_month_name(int month) { return month_name(month).substr(0, 3); }
 std::string_view weekday_label(int weekday) { return kWeekdayLabels[((weekday % 7) + 7) % 7]; }
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 CivilDate next_month_first(int year, int month) { return first_day(year, month).add_months(1); }
 
 std::vector<CivilDate> days_of_month(int year, int month) {

@@ -16,7 +16,6 @@ namespace vt {
 // "Jan".."Dec" (month 1..12) and "Sun".."Sat" (weekday 0..6).
 std::string_view short_month_name(int month);
 std::string_view weekday_label(int weekday);
-std::string upper_ascii(std::string_view text);
 
 // The first day of the month after (year, month); December is followed by January.
 CivilDate next_month_first(int year, int month);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "render/calendar/calendar_dates.h"
 #include "render/layout/block_style.h"
 #include "render/layout/fit_text.h"
@@ -49,7 +50,7 @@ void write_month_grid(std::string& body, const Scene& scene, float x, float y, i
                                        m.compact ? 0.06f : 0.14f);
   for (int k = 0; k < 7; ++k) {
     const std::string label =
-        upper_ascii(weekday_label(static_cast<int>(scene.week_start_day) + k));
+        ascii_upper(weekday_label(static_cast<int>(scene.week_start_day) + k));
     write_text_element(body, x + (static_cast<float>(k) + 0.5f) * c, y + header.size / 2,
                        m.compact ? label.substr(0, 1) : label, TextAnchor::Middle, header,
                        scene.muted_opacity);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "render/calendar/calendar_dates.h"
 #include "render/calendar/month_block.h"
 #include "render/layout/block_style.h"
@@ -26,7 +27,7 @@ void write_upcoming_list(std::string& body, const Scene& scene, const FontContex
   for (std::size_t i = 0; i < items.size(); ++i) {
     const UpcomingItem& item = items[i];
     const float t = y + 18.5f + 42 * static_cast<float>(i);
-    write_text_element(body, x + 22, t + 10, upper_ascii(weekday_label(item.date.weekday())),
+    write_text_element(body, x + 22, t + 10, ascii_upper(weekday_label(item.date.weekday())),
                        TextAnchor::Middle, block_style(ink, kInterFamily, 9.5f, 500, 0.12f),
                        scene.soft_opacity);
     write_text_element(body, x + 22, t + 27.75f, fmt::format("{}", item.date.day()),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "render/calendar/calendar_dates.h"
 #include "render/calendar/calendar_strip.h"
 #include "render/calendar/month_block.h"
@@ -24,7 +25,7 @@ void write_strip_items(std::string& body, const Scene& scene, const FontContext&
     write_circle(body, c + 3.5f, yi, 3.5f, mark_draw_colour(scene, item.colour, item.kind));
     write_text_element(
         body, c + 19, yi,
-        fmt::format("{} {:02}", upper_ascii(weekday_label(item.date.weekday())), item.date.day()),
+        fmt::format("{} {:02}", ascii_upper(weekday_label(item.date.weekday())), item.date.day()),
         TextAnchor::Start, block_style("#fff", kMonoMediumFamily, 12, 500, 0.04f), 0.68f);
     const std::string label = relative_day_label(days_between(scene.today, item.date));
     const TextStyle label_style = item.focus ? block_style(scene.accent, kMonoMediumFamily, 12, 500)

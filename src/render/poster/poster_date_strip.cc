@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "render/calendar/calendar_dates.h"
 #include "render/layout/look_colours.h"
 #include "render/poster/poster_words.h"
@@ -15,7 +16,7 @@ constexpr float kPad = 1.96f;
 }  // namespace
 
 std::string poster_date_text(const CivilDate& date) {
-  return upper_ascii(fmt::format("{} {} {} {}", weekday_label(date.weekday()), date.day(),
+  return ascii_upper(fmt::format("{} {} {} {}", weekday_label(date.weekday()), date.day(),
                                  short_month_name(date.month()), date.year()));
 }
 

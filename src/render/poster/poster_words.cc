@@ -1,8 +1,5 @@
 #include "render/poster/poster_words.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 
 #include "base/unicode.h"
@@ -104,14 +101,7 @@ void choose_automatic_stress(std::vector<PosterRun>& runs) {
   }
 }
 
-std::string poster_upper(std::string_view text) {
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  s.toUpper(icu::Locale::getRoot());
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
+std::string poster_upper(std::string_view text) { return to_upper(text); }
 
 PosterRun clone_poster_run(const PosterRun& run) {
   PosterRun copy = run;

@@ -84,13 +84,6 @@ constexpr std::array<NamedColour, 16> kNamedColours = {{
     {"aqua", 0, 255, 255},
 }};
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 Result<double> parse_number(std::string_view text) {
@@ -139,7 +132,7 @@ Result<Colour> parse_colour(std::string_view text) {
     if (h.size() != 3 && h.size() != 6) return bad();
     int v[6];
     for (std::size_t i = 0; i < h.size(); ++i)
-      if ((v[i] = hex_digit(h[i])) < 0) return bad();
+      if ((v[i] = hex_digit_value(h[i])) < 0) return bad();
     Colour c;
     if (h.size() == 3) {
       c.r = static_cast<float>(v[0] * 17) / 255.0f;
