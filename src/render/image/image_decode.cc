@@ -50,14 +50,20 @@ struct JpegReader {
   }
 };
 
-bool jpeg_read_header_of(JpegReader& r, const std::uint8_t* data, std::size_t size) {
+// Reads from the bytes, or from the open file when one is given (only as far as the header).
+bool jpeg_read_header_of(JpegReader& r, const std::uint8_t* data, std::size_t size,
+                         std::FILE* file = nullptr) {
   r.cinfo.err = jpeg_std_error(&r.err.mgr);
   r.err.mgr.error_exit = jpeg_on_error;
   r.err.mgr.emit_message = jpeg_quiet;
   if (setjmp(r.err.jump)) return false;
   jpeg_create_decompress(&r.cinfo);
   r.created = true;
-  jpeg_mem_src(&r.cinfo, data, static_cast<unsigned long>(size));
+  if (file != nullptr) {
+    jpeg_stdio_src(&r.cinfo, file);
+  } else {
+    jpeg_mem_src(&r.cinfo, data, static_cast<unsigned long>(size));
+  }
   jpeg_read_header(&r.cinfo, TRUE);
   return true;
 }
@@ -225,6 +231,53 @@ Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageFormat 
       return decode_webp(bytes);
   }
   return fail("unknown image format");
+}
+
+Result<ImageSize> read_image_size(const std::filesystem::path& path) {
+  auto format = image_format_from_path(path);
+  if (!format) return std::unexpected(format.error());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return fail(Error(errno_text(errno)).context(fmt::format("open {}", path.string())));
+  Result<ImageSize> size = fail("unknown image format");
+  switch (*format) {
+    case ImageFormat::Jpeg: {
+      JpegReader r;
+      if (jpeg_read_header_of(r, nullptr, 0, file)) {
+        size = ImageSize{r.cinfo.image_width, r.cinfo.image_height};
+      } else {
+        size = failf("jpeg: {}", r.err.message);
+      }
+      break;
+    }
+    case ImageFormat::Png: {
+      png_image png;
+      std::memset(&png, 0, sizeof png);
+      png.version = PNG_IMAGE_VERSION;
+      if (png_image_begin_read_from_stdio(&png, file)) {
+        size = ImageSize{png.width, png.height};
+      } else {
+        size = failf("png: {}", png.message);
+      }
+      png_image_free(&png);
+      break;
+    }
+    case ImageFormat::Webp: {
+      // The canvas size sits in the first chunk headers.
+      std::uint8_t head[4096];
+      const std::size_t n = std::fread(head, 1, sizeof head, file);
+      WebPBitstreamFeatures features;
+      if (auto status = WebPGetFeatures(head, n, &features); status == VP8_STATUS_OK) {
+        size = ImageSize{static_cast<std::uint32_t>(features.width),
+                         static_cast<std::uint32_t>(features.height)};
+      } else {
+        size = failf("webp: {}", webp_status_text(status));
+      }
+      break;
+    }
+  }
+  std::fclose(file);
+  return size;
 }
 
 Result<RgbaImage> decode_image_file(const std::filesystem::path& path,

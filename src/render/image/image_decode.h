@@ -35,6 +35,18 @@ int jpeg_scale_denominator(std::uint32_t width, std::uint32_t height, std::uint3
 Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format,
                                const DecodeOptions& options = {});
 
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+// The pixel size from the file's header alone, read as its extension says; the pixels are never
+// decoded, so this costs a few kilobytes of reading whatever the picture's size. Errors as for
+// decode_image_file.
+Result<ImageSize> read_image_size(const std::filesystem::path& path);
+
 // Reads the file and decodes it by its extension. A file that cannot be read is the error
 // "open {path}" caused by the system's error.
 Result<RgbaImage> decode_image_file(const std::filesystem::path& path,

@@ -243,5 +243,58 @@ TEST(DecodeFile, ExtensionDecidesAndMissingFileIsAnOpenError) {
             fmt::format("open {}: {}", missing.string(), errno_text(ENOENT)));
 }
 
+// The size comes from the header alone: a file holding a header and no pixel data still
+// reads, and nothing past the header is needed.
+TEST(ReadImageSize, FromTheHeaderOnly) {
+  const fs::path dir = fs::path(VT_TEST_OUTPUT_DIR) / "image_size";
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return dir / name;
+  };
+  const RgbaImage src = test::photo_like(64, 48);
+  auto jpeg = test::make_jpeg(src);
+  std::vector<std::uint8_t> jpeg_head;
+  // Up to the start of scan: the pixels are left out.
+  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+      jpeg_head.assign(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i) + 14);
+      break;
+    }
+  }
+  ASSERT_FALSE(jpeg_head.empty());
+  const std::uint8_t two_by_two[16] = {};
+  const struct {
+    fs::path path;
+    ImageSize size;
+  } cases[] = {
+      {write("photo.JPG", jpeg), {64, 48}},
+      {write("head.jpeg", jpeg_head), {64, 48}},
+      {write("pic.png", test::make_png(src.pixels.data(), 64, 48)), {64, 48}},
+      {write("huge.png", png_header_only(30000, 20000)), {30000, 20000}},
+      {write("pic.webp", test::make_webp(two_by_two, 2, 2)), {2, 2}},
+  };
+  for (const auto& c : cases) {
+    auto size = read_image_size(c.path);
+    ASSERT_TRUE(size) << c.path << ": " << size.error().full();
+    EXPECT_EQ(*size, c.size) << c.path;
+  }
+  EXPECT_FALSE(decode_image_file(dir / "huge.png"));  // what a decode would have refused
+
+  const std::vector<std::uint8_t> junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+  EXPECT_EQ(read_image_size(write("junk.jpg", junk)).error().full().rfind("jpeg: ", 0), 0u);
+  EXPECT_EQ(read_image_size(write("junk.png", junk)).error().full().rfind("png: ", 0), 0u);
+  EXPECT_EQ(read_image_size(write("junk.webp", junk)).error().full().rfind("webp: ", 0), 0u);
+  EXPECT_EQ(read_image_size(write("empty.jpg", {})).error().full().rfind("jpeg: ", 0), 0u);
+  EXPECT_EQ(read_image_size(write("pic.gif", jpeg)).error().full(),
+            "unknown image format: pic.gif");
+  const fs::path missing = dir / "missing.png";
+  EXPECT_EQ(read_image_size(missing).error().full(),
+            fmt::format("open {}: {}", missing.string(), errno_text(ENOENT)));
+  EXPECT_FALSE(read_image_size(dir));  // a folder
+}
+
 }  // namespace
 }  // namespace vt
