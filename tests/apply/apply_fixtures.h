@@ -7,6 +7,7 @@
 
 #include "desktop/desktop_monitor.h"
 #include "model/quote.h"
+#include "model/resolution.h"
 #include "model/store.h"
 
 namespace vt::testing {
@@ -45,6 +46,17 @@ inline HistoryItem item(std::string quote, std::string photo, Template tpl = Tem
   h.photo = std::move(photo);
   h.template_ = tpl;
   return h;
+}
+
+// A line of March 2026 that the poster may show.
+inline Resolution march_poster_line(std::string id) {
+  Resolution line;
+  line.id = std::move(id);
+  line.period = Period::Month;
+  line.start = "2026-03-01";
+  line.title = "Run a spring race";
+  line.poster = true;
+  return line;
 }
 
 }  // namespace vt::testing

@@ -185,12 +185,7 @@ TEST(BuildScene, AccentAndBlankQuotes) {
 
 TEST(BuildScene, ResolutionsPanelRule) {
   Store store;
-  Resolution line;
-  line.id = "r1";
-  line.period = Period::Month;
-  line.start = "2026-03-01";
-  line.title = "Read two books";
-  store.resolutions = {line};
+  store.resolutions = {testing::march_poster_line("r1")};
   struct Case {
     const char* name;
     bool hide_goals;
