@@ -150,8 +150,13 @@ Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::
   auto image = decode_image_file(path, options);
   if (!image) return std::unexpected(image.error());
   if (image->empty()) return failf("{}: image has no pixels", path.string());
-  const CoverCrop crop = cover_crop(image->width, image->height, width, height, anchor_x);
-  const RgbaView part = sub_view(view_of(*image), crop.x, crop.y, crop.width, crop.height);
+  return fit_cover(*image, width, height, anchor_x);
+}
+
+Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,
+                            float anchor_x) {
+  const CoverCrop crop = cover_crop(image.width, image.height, width, height, anchor_x);
+  const RgbaView part = sub_view(view_of(image), crop.x, crop.y, crop.width, crop.height);
   if (part.width == width && part.height == height) return copy_image(part);
   // The tent filter enlarges by linear interpolation between neighbouring pixels.
   const ResizeFilter filter =

@@ -61,4 +61,8 @@ CoverCrop cover_crop(std::uint32_t image_width, std::uint32_t image_height,
 Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
                                         std::uint32_t height, float anchor_x);
 
+// The cover crop of a decoded image at the anchor, scaled to exactly width x height.
+Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,
+                            float anchor_x);
+
 }  // namespace vt

@@ -23,6 +23,7 @@
 #include "render/scene_colours.h"
 #include "render/svg/rasterize_svg.h"
 #include "render/svg_text.h"
+#include "render/text_layer.h"
 
 namespace vt {
 namespace {
@@ -119,28 +120,6 @@ std::string layer_document(std::uint32_t width, std::uint32_t height, float s,
   return doc;
 }
 
-// Source-over of a premultiplied layer of the same size, opacity 1.
-void draw_over(RgbaImage& dst, const RgbaImage& src) {
-  parallel_rows(dst.height, dst.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
-    for (std::uint32_t y = r0; y < r1; ++y) {
-      std::uint8_t* d = dst.row(y);
-      const std::uint8_t* s = src.row(y);
-      for (std::uint32_t x = 0; x < dst.width; ++x, d += 4, s += 4) {
-        const std::uint32_t a = s[3];
-        if (a == 0) continue;
-        if (a == 255) {
-          d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
-          continue;
-        }
-        const std::uint32_t keep = 255 - a;
-        for (int c = 0; c < 4; ++c) {
-          d[c] = static_cast<std::uint8_t>(s[c] + (d[c] * keep + 127) / 255);
-        }
-      }
-    }
-  });
-}
-
 void make_opaque(RgbaImage& image) {
   parallel_rows(image.height, image.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
     for (std::uint32_t y = r0; y < r1; ++y) {
@@ -148,18 +127,6 @@ void make_opaque(RgbaImage& image) {
       for (std::uint32_t x = 0; x < image.width; ++x) p[x * 4 + 3] = 255;
     }
   });
-}
-
-GreyImage alpha_mask(const RgbaImage& image) {
-  GreyImage mask(image.width, image.height);
-  parallel_rows(image.height, image.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
-    for (std::uint32_t y = r0; y < r1; ++y) {
-      const std::uint8_t* p = image.row(y);
-      std::uint8_t* m = mask.pixels.data() + std::size_t{y} * image.width;
-      for (std::uint32_t x = 0; x < image.width; ++x) m[x] = p[x * 4 + 3];
-    }
-  });
-  return mask;
 }
 
 Result<RenderedImage> render(const Scene& scene, const FontContext& fonts,
@@ -236,19 +203,11 @@ Result<RenderedImage> render(const Scene& scene, const FontContext& fonts,
       return std::unexpected(ok.error());
     }
   }
-  const float t = scrim.text_shadow_opacity;
   for (const std::string* body : {&layers.text_a_svg, &layers.text_b_svg}) {
     if (body->empty()) continue;
-    RgbaImage text(W, H);
-    if (auto ok = rasterize_svg(layer_document(W, H, s, {}, *body), text, fonts); !ok) {
+    if (auto ok = draw_text_layer(buffer, *body, s, scrim.text_shadow_opacity, fonts); !ok) {
       return std::unexpected(ok.error());
     }
-    if (t > 0) {
-      const GreyImage mask = alpha_mask(text);
-      draw_alpha_shadow(buffer, mask, 2 * s, 11 * s, t);
-      draw_alpha_shadow(buffer, mask, s, 1.5f * s, t + 0.12f);
-    }
-    draw_over(buffer, text);
   }
   clock.stage("layer 2");
 
