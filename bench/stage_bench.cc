@@ -120,8 +120,8 @@ void BM_ShapeMaskAndPanelShadow(benchmark::State& state) {
   RgbaImage buffer = in.background;
   for (auto _ : state) {
     for (const ShadowShape& sh : in.layers.shapes) {
-      if (auto mask = rasterize_shape_mask(in.w, in.h, sh.x, sh.y, sh.width, sh.height, sh.radius,
-                                           in.s)) {
+      if (auto mask =
+              rasterize_shape_mask(in.w, in.h, sh.x, sh.y, sh.width, sh.height, sh.radius, in.s)) {
         draw_alpha_shadow(buffer, *mask, 0, sh.sigma * in.s, sh.opacity);
       }
     }

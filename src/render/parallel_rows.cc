@@ -7,8 +7,10 @@
 namespace vt {
 namespace {
 
-// Below this a band costs more to start than it saves.
-constexpr std::size_t kMinBytesPerBand = 1024 * 1024;
+// Below this a band costs more to hand to a worker than it saves.
+constexpr std::size_t kMinBytesPerBand = 256 * 1024;
+// Bands per thread: a worker held up by other work on a shared machine then delays little.
+constexpr std::size_t kBandsPerWorker = 2;
 
 }  // namespace
 
@@ -16,8 +18,8 @@ void parallel_rows(std::uint32_t rows, std::size_t bytes_per_row,
                    const std::function<void(std::uint32_t, std::uint32_t)>& fn) {
   if (rows == 0) return;
   const std::size_t total = std::size_t{rows} * std::max<std::size_t>(bytes_per_row, 1);
-  const std::size_t bands =
-      std::min<std::size_t>({total / kMinBytesPerBand, image_worker_count(), std::size_t{rows}});
+  const std::size_t bands = std::min<std::size_t>(
+      {total / kMinBytesPerBand, image_worker_count() * kBandsPerWorker, std::size_t{rows}});
   if (bands <= 1) {
     fn(0, rows);
     return;

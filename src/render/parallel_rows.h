@@ -7,9 +7,9 @@
 
 namespace vt {
 
-// Calls fn(first_row, end_row) for bands covering [0, rows): one band per megabyte of work, at
-// most one per core (every band costs a thread's start and end), so small work stays on the
-// calling thread. Returns when all are done.
+// Calls fn(first_row, end_row) for bands covering [0, rows) on the process's worker pool: one
+// band per 256 KiB of work, at most two per worker, so small work stays on the calling thread.
+// Returns when all are done.
 void parallel_rows(std::uint32_t rows, std::size_t bytes_per_row,
                    const std::function<void(std::uint32_t, std::uint32_t)>& fn);
 
