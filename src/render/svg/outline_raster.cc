@@ -376,13 +376,17 @@ Mask rect_mask(const Box& rect, const IntRect& clip) {
     m.solid = true;
     return m;
   }
+  // Only the top and bottom rows can be partly covered, so every row between is the same: the
+  // mask keeps three rows however tall the rectangle is.
   const int w = m.box.width();
   std::vector<double> cols(w);
   for (int x = 0; x < w; ++x) cols[x] = frac(rect.x0, rect.x1, m.box.x0 + x);
-  m.cover.resize(static_cast<std::size_t>(w) * m.box.height());
-  for (int y = m.box.y0; y < m.box.y1; ++y) {
-    const double fy = frac(rect.y0, rect.y1, y);
-    std::uint8_t* out = m.cover.data() + static_cast<std::size_t>(y - m.box.y0) * w;
+  m.edge_rows = true;
+  m.cover.resize(static_cast<std::size_t>(w) * 3);
+  const int rows[3] = {m.box.y0, std::min(m.box.y0 + 1, m.box.y1 - 1), m.box.y1 - 1};
+  for (int r = 0; r < 3; ++r) {
+    const double fy = frac(rect.y0, rect.y1, rows[r]);
+    std::uint8_t* out = m.cover.data() + static_cast<std::size_t>(r) * w;
     for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(std::lround(cols[x] * fy * 255));
   }
   return m;

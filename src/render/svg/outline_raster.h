@@ -25,14 +25,20 @@ struct IntRect {
 IntRect pixel_bounds(const Box& box);
 
 // 8-bit coverage over a box of device pixels. A solid mask covers its whole box fully and holds
-// no bytes.
+// no bytes. A mask with edge rows (a rectangle) holds three rows: its top row, the one every row
+// between shares, and its bottom row.
 struct Mask {
   IntRect box;
   bool solid = false;
-  std::vector<std::uint8_t> cover;  // box.width() * box.height() when not solid
+  bool edge_rows = false;
+  std::vector<std::uint8_t> cover;  // box.width() * box.height(), or 3 rows with edge_rows
 
   bool empty() const { return box.empty(); }
   const std::uint8_t* row(int y) const {
+    if (edge_rows) {
+      const std::size_t r = y == box.y0 ? 0 : y == box.y1 - 1 ? 2 : 1;
+      return cover.data() + r * static_cast<std::size_t>(box.width());
+    }
     return cover.data() + static_cast<std::size_t>(y - box.y0) * box.width();
   }
 };
