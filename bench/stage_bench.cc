@@ -120,15 +120,15 @@ void BM_ShapeMaskAndPanelShadow(benchmark::State& state) {
   RgbaImage buffer = in.background;
   for (auto _ : state) {
     for (const ShadowShape& sh : in.layers.shapes) {
-      if (auto mask =
-              rasterize_shape_mask(in.w, in.h, sh.x, sh.y, sh.width, sh.height, sh.radius, in.s)) {
-        draw_alpha_shadow(buffer, *mask, 0, sh.sigma * in.s, sh.opacity);
+      if (auto m = rasterize_shape_region(in.w, in.h, sh.x, sh.y, sh.width, sh.height, sh.radius,
+                                          in.s)) {
+        draw_alpha_shadow_at(buffer, m->mask, m->x, m->y, 0, sh.sigma * in.s, sh.opacity);
       }
     }
     for (const GlassPanel& p : in.layers.panels) {
-      if (auto mask =
-              rasterize_shape_mask(in.w, in.h, p.x, p.y, p.width, p.height, p.radius, in.s)) {
-        draw_alpha_shadow(buffer, *mask, 30 * in.s, 45 * in.s, 0.5f);
+      if (auto m =
+              rasterize_shape_region(in.w, in.h, p.x, p.y, p.width, p.height, p.radius, in.s)) {
+        draw_alpha_shadow_at(buffer, m->mask, m->x, m->y, 30 * in.s, 45 * in.s, 0.5f);
       }
     }
   }

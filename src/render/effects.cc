@@ -89,6 +89,34 @@ std::optional<GreyImage> rasterize_shape_mask(std::uint32_t width, std::uint32_t
   return mask;
 }
 
+std::optional<ShapeMask> rasterize_shape_region(std::uint32_t width, std::uint32_t height, float x,
+                                                float y, float shape_width, float shape_height,
+                                                float radius, float s) {
+  auto path = rounded_rect_path(x * s, y * s, shape_width * s, shape_height * s, radius * s);
+  if (!path) return std::nullopt;
+  // Every point of the outline lies on the rectangle's edges; one pixel more on each side.
+  const auto& first = path->points.front();
+  float lo_x = first.x, hi_x = first.x, lo_y = first.y, hi_y = first.y;
+  for (const auto& p : path->points) {
+    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x);
+    lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+  }
+  auto edge = [](float v, std::uint32_t size) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(trunc_to_int(v), 0, size));
+  };
+  const std::uint32_t x0 = edge(std::floor(lo_x) - 1, width);
+  const std::uint32_t y0 = edge(std::floor(lo_y) - 1, height);
+  const std::uint32_t x1 = edge(std::ceil(hi_x) + 1, width);
+  const std::uint32_t y1 = edge(std::ceil(hi_y) + 1, height);
+  ShapeMask out;
+  if (x1 <= x0 || y1 <= y0) return out;
+  out.x = x0;
+  out.y = y0;
+  out.mask = GreyImage(x1 - x0, y1 - y0);
+  fill_path_mask(out.mask, *path, static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0));
+  return out;
+}
+
 ShadowGrid shadow_grid(float sigma) {
   const float s = std::isfinite(sigma) ? std::max(sigma, 0.0f) : 0.0f;
   ShadowGrid grid;
@@ -100,26 +128,33 @@ ShadowGrid shadow_grid(float sigma) {
 
 void draw_alpha_shadow(RgbaImage& buffer, const GreyImage& mask, float dy, float sigma,
                        float opacity) {
+  if (mask.width != buffer.width || mask.height != buffer.height) return;
+  draw_alpha_shadow_at(buffer, mask, 0, 0, dy, sigma, opacity);
+}
+
+void draw_alpha_shadow_at(RgbaImage& buffer, const GreyImage& mask, std::uint32_t mask_x,
+                          std::uint32_t mask_y, float dy, float sigma, float opacity) {
   const std::uint32_t W = buffer.width;
   const std::uint32_t H = buffer.height;
-  if (!(opacity > 0) || mask.width != W || mask.height != H ||
-      mask.pixels.size() != static_cast<std::size_t>(W) * H || !std::isfinite(dy) ||
+  const std::uint32_t MW = mask.width;
+  if (!(opacity > 0) || mask_x > W || mask_y > H || MW > W - mask_x || mask.height > H - mask_y ||
+      mask.pixels.size() != static_cast<std::size_t>(MW) * mask.height || !std::isfinite(dy) ||
       !std::isfinite(sigma)) {
     return;
   }
-  // Bounding box of the covered bytes.
+  // Bounding box of the covered bytes, in picture pixels.
   std::int64_t min_x = W, max_x = -1, min_y = H, max_y = -1;
-  for (std::uint32_t y = 0; y < H; ++y) {
-    const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
-    const std::uint8_t* end = row + W;
+  for (std::uint32_t y = 0; y < mask.height; ++y) {
+    const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * MW;
+    const std::uint8_t* end = row + MW;
     const std::uint8_t* first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
     if (first == end) continue;
     const std::uint8_t* last = end - 1;
     while (*last == 0) --last;
-    min_x = std::min<std::int64_t>(min_x, first - row);
-    max_x = std::max<std::int64_t>(max_x, last - row);
-    min_y = std::min<std::int64_t>(min_y, y);
-    max_y = y;
+    min_x = std::min<std::int64_t>(min_x, mask_x + (first - row));
+    max_x = std::max<std::int64_t>(max_x, mask_x + (last - row));
+    min_y = std::min<std::int64_t>(min_y, mask_y + y);
+    max_y = mask_y + y;
   }
   if (max_y < 0) return;
 
@@ -133,26 +168,36 @@ void draw_alpha_shadow(RgbaImage& buffer, const GreyImage& mask, float dy, float
   const ShadowGrid plan = shadow_grid(sigma);
   const int d = plan.factor;
 
-  // The down-sampled grid: each cell the truncated mean of its d x d block.
+  // The down-sampled grid: each cell the truncated mean of its d x d block, the picture outside
+  // the mask counting as 0.
   const auto gw = static_cast<std::uint32_t>((x1 - x0 + d - 1) / d);
   const auto gh = static_cast<std::uint32_t>((y1 - y0 + d - 1) / d);
+  const std::int64_t mx0 = mask_x, mx1 = mask_x + std::int64_t{MW};
+  const std::int64_t my0 = mask_y, my1 = mask_y + std::int64_t{mask.height};
   GreyImage grid(gw, gh);
   parallel_rows(gh, std::size_t{gw} * d * d, [&](std::uint32_t g0, std::uint32_t g1) {
     for (std::uint32_t gy = g0; gy < g1; ++gy) {
       const std::int64_t by0 = y0 + static_cast<std::int64_t>(gy) * d;
       const std::int64_t by1 = std::min<std::int64_t>(by0 + d, y1);
       std::uint8_t* cells = grid.pixels.data() + static_cast<std::size_t>(gy) * gw;
+      const std::int64_t ry0 = std::max(by0, my0), ry1 = std::min(by1, my1);
+      if (ry0 >= ry1) continue;  // rows outside the mask: the cells stay 0
+      const std::int64_t cx0 = std::max(x0, mx0), cx1 = std::min(x1, mx1);
+      auto mask_row = [&](std::int64_t y) {
+        return mask.pixels.data() + static_cast<std::size_t>(y - my0) * MW;
+      };
       if (d == 1) {
-        std::copy_n(mask.pixels.data() + static_cast<std::size_t>(by0) * W + x0, gw, cells);
+        if (cx0 < cx1) std::copy_n(mask_row(by0) + (cx0 - mx0), cx1 - cx0, cells + (cx0 - x0));
         continue;
       }
       for (std::uint32_t gx = 0; gx < gw; ++gx) {
         const std::int64_t bx0 = x0 + static_cast<std::int64_t>(gx) * d;
         const std::int64_t bx1 = std::min<std::int64_t>(bx0 + d, x1);
+        const std::int64_t sx0 = std::max(bx0, cx0), sx1 = std::min(bx1, cx1);
         std::uint32_t sum = 0;
-        for (std::int64_t y = by0; y < by1; ++y) {
-          const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * W;
-          for (std::int64_t x = bx0; x < bx1; ++x) sum += row[x];
+        for (std::int64_t y = ry0; y < ry1; ++y) {
+          const std::uint8_t* row = mask_row(y);
+          for (std::int64_t x = sx0; x < sx1; ++x) sum += row[x - mx0];
         }
         cells[gx] =
             static_cast<std::uint8_t>(sum / static_cast<std::uint32_t>((by1 - by0) * (bx1 - bx0)));

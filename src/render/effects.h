@@ -24,6 +24,19 @@ std::optional<GreyImage> rasterize_shape_mask(std::uint32_t width, std::uint32_t
                                               float y, float shape_width, float shape_height,
                                               float radius, float s);
 
+// A shape's mask over the part of the picture its outline reaches, whose top left pixel is
+// (x, y) of the picture.
+struct ShapeMask {
+  GreyImage mask;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+// rasterize_shape_mask without the rest of the picture: the same coverage in a mask the size of
+// the shape (empty when the shape lies outside the picture); none when the shape has no area.
+std::optional<ShapeMask> rasterize_shape_region(std::uint32_t width, std::uint32_t height, float x,
+                                                float y, float shape_width, float shape_height,
+                                                float radius, float s);
+
 // How a shadow of blur sigma is computed: on a grid down-sampled by `factor` (1..8), blurred at
 // `grid_sigma` (0 when the grid is used unblurred).
 struct ShadowGrid {
@@ -38,6 +51,11 @@ ShadowGrid shadow_grid(float sigma);
 // opacity limited to 1. A mask of another size than the buffer is ignored.
 void draw_alpha_shadow(RgbaImage& buffer, const GreyImage& mask, float dy, float sigma,
                        float opacity);
+// The same with a mask that covers only the part of the picture whose top left pixel is
+// (mask_x, mask_y); the picture outside it counts as uncovered. A mask reaching past the picture
+// is ignored.
+void draw_alpha_shadow_at(RgbaImage& buffer, const GreyImage& mask, std::uint32_t mask_x,
+                          std::uint32_t mask_y, float dy, float sigma, float opacity);
 
 // Replaces the panel's rounded rectangle (reference pixels at scale s) with a blurred and
 // re-saturated copy of what lies behind it.

@@ -178,17 +178,19 @@ Result<RenderedImage> render(const Scene& scene, const FontContext& fonts,
       !ok) {
     return std::unexpected(ok.error());
   }
+  // Each shape's mask covers the shape only: the rest of a full-size mask would be zeros.
   for (const ShadowShape& shape : layers.shapes) {
-    if (auto mask = rasterize_shape_mask(W, H, shape.x, shape.y, shape.width, shape.height,
-                                         shape.radius, s)) {
-      draw_alpha_shadow(buffer, *mask, 0, shape.sigma * s, shape.opacity);
+    if (auto m = rasterize_shape_region(W, H, shape.x, shape.y, shape.width, shape.height,
+                                        shape.radius, s)) {
+      draw_alpha_shadow_at(buffer, m->mask, m->x, m->y, 0, shape.sigma * s, shape.opacity);
     }
   }
   for (const GlassPanel& panel : layers.panels) {
-    if (auto mask = rasterize_shape_mask(W, H, panel.x, panel.y, panel.width, panel.height,
-                                         panel.radius, s)) {
+    if (auto m = rasterize_shape_region(W, H, panel.x, panel.y, panel.width, panel.height,
+                                        panel.radius, s)) {
       const bool vivid = panel.saturation > 1.2f;
-      draw_alpha_shadow(buffer, *mask, 30 * s, (vivid ? 40 : 45) * s, vivid ? 0.34f : 0.5f);
+      draw_alpha_shadow_at(buffer, m->mask, m->x, m->y, 30 * s, (vivid ? 40 : 45) * s,
+                           vivid ? 0.34f : 0.5f);
     }
   }
   clock.stage("layer 1");

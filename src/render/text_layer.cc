@@ -5,18 +5,19 @@
 #include "render/effects.h"
 #include "render/parallel_rows.h"
 #include "render/svg/rasterize_svg.h"
+#include "render/svg/svg_document.h"
 #include "render/svg_text.h"
 
 namespace vt {
 namespace {
 
-// Source-over of a premultiplied layer of the same size, opacity 1.
-void draw_over(RgbaImage& dst, const RgbaImage& src) {
-  parallel_rows(dst.height, dst.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
+// Source-over of the premultiplied text at (x0, y0) of the picture, opacity 1.
+void draw_over(RgbaImage& dst, const RgbaImage& src, std::uint32_t x0, std::uint32_t y0) {
+  parallel_rows(src.height, src.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
     for (std::uint32_t y = r0; y < r1; ++y) {
-      std::uint8_t* d = dst.row(y);
+      std::uint8_t* d = dst.row(y0 + y) + std::size_t{x0} * 4;
       const std::uint8_t* s = src.row(y);
-      for (std::uint32_t x = 0; x < dst.width; ++x, d += 4, s += 4) {
+      for (std::uint32_t x = 0; x < src.width; ++x, d += 4, s += 4) {
         const std::uint32_t a = s[3];
         if (a == 0) continue;
         if (a == 255) {
@@ -48,19 +49,27 @@ GreyImage alpha_mask(const RgbaImage& image) {
 
 Status draw_text_layer(RgbaImage& buffer, std::string_view body, float s, float shadow_opacity,
                        const FontContext& fonts) {
-  std::string doc;
-  doc.reserve(body.size() + 256);
-  write_layer_root(doc, buffer.width, buffer.height, {}, s);
-  doc += body;
-  doc += kLayerEnd;
-  RgbaImage text(buffer.width, buffer.height);
-  if (auto ok = rasterize_svg(doc, text, fonts); !ok) return ok;
+  std::string text;
+  text.reserve(body.size() + 256);
+  write_layer_root(text, buffer.width, buffer.height, {}, s);
+  text += body;
+  text += kLayerEnd;
+  auto doc = SvgDocument::parse(text, svg_parse_options(fonts));
+  if (!doc) return fail(doc.error());
+  // The text is drawn into a buffer of the pixels it may touch only: the rest of the layer is
+  // transparent, casts no shadow and changes nothing.
+  const auto extent = doc->drawn_extent();
+  if (!extent) return {};
+  const auto x0 = static_cast<std::uint32_t>(extent->x);
+  const auto y0 = static_cast<std::uint32_t>(extent->y);
+  RgbaImage layer(extent->width, extent->height);
+  doc->render(layer, extent->x, extent->y);
   if (shadow_opacity > 0) {
-    const GreyImage mask = alpha_mask(text);
-    draw_alpha_shadow(buffer, mask, 2 * s, 11 * s, shadow_opacity);
-    draw_alpha_shadow(buffer, mask, s, 1.5f * s, shadow_opacity + 0.12f);
+    const GreyImage mask = alpha_mask(layer);
+    draw_alpha_shadow_at(buffer, mask, x0, y0, 2 * s, 11 * s, shadow_opacity);
+    draw_alpha_shadow_at(buffer, mask, x0, y0, s, 1.5f * s, shadow_opacity + 0.12f);
   }
-  draw_over(buffer, text);
+  draw_over(buffer, layer, x0, y0);
   return {};
 }
 

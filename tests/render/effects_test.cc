@@ -48,6 +48,29 @@ TEST(RoundedRect, MaskCoversTheShapeAtScale) {
   EXPECT_EQ(round->pixels[12 * 40 + 14], 255);
 }
 
+TEST(RoundedRect, ShapeRegionHoldsTheWholeMasksCoverage) {
+  // Fractional edges, round corners, a shape cut by the picture's edges and one outside it.
+  struct Case {
+    float x, y, w, h, r, s;
+  };
+  const Case cases[] = {{2.3f, 3.1f, 10.2f, 6.7f, 2.5f, 1.37f},
+                        {-4.5f, 20.2f, 30, 40, 6, 1.0f},
+                        {30, -2, 50, 9, 0, 0.75f},
+                        {100, 100, 5, 5, 1, 1.0f}};
+  for (const Case& c : cases) {
+    const auto whole = rasterize_shape_mask(40, 30, c.x, c.y, c.w, c.h, c.r, c.s);
+    const auto part = rasterize_shape_region(40, 30, c.x, c.y, c.w, c.h, c.r, c.s);
+    ASSERT_TRUE(whole && part);
+    GreyImage placed(40, 30);
+    for (std::uint32_t y = 0; y < part->mask.height; ++y) {
+      std::copy_n(part->mask.pixels.data() + y * part->mask.width, part->mask.width,
+                  placed.pixels.data() + (part->y + y) * 40 + part->x);
+    }
+    EXPECT_EQ(placed.pixels, whole->pixels) << "shape at " << c.x << "," << c.y;
+  }
+  EXPECT_FALSE(rasterize_shape_region(40, 30, 1, 1, 0, 5, 0, 1.0f));
+}
+
 TEST(ShadowGrid, FactorAndGridSigma) {
   struct Case {
     float sigma;
@@ -111,6 +134,40 @@ TEST(AlphaShadow, WideBlurReachesPastTheShape) {
   EXPECT_LT(px(img, 140, 150)[0], 255);  // outside the shape, inside the blur
   EXPECT_EQ(px(img, 5, 5)[0], 255);      // beyond the padding
   EXPECT_GT(px(img, 200, 150)[0], 127);  // a blurred edge is never darker than the full shadow
+}
+
+TEST(AlphaShadow, AMaskOfPartOfThePictureDrawsAsTheWholeMaskWould) {
+  // A blob of partial coverage placed at several spots, with blurs down-sampled by 1, 3 and 8,
+  // offsets up and down, and masks touching the picture's edges.
+  constexpr std::uint32_t W = 97, H = 71, MW = 23, MH = 17;
+  GreyImage part(MW, MH);
+  for (std::uint32_t y = 2; y < MH - 3; ++y) {
+    for (std::uint32_t x = 3; x < MW - 2; ++x) part.pixels[y * MW + x] = (x * 37 + y * 11) % 256;
+  }
+  const std::pair<std::uint32_t, std::uint32_t> spots[] = {{0, 0}, {40, 30}, {W - MW, H - MH}};
+  const float sigmas[] = {2.0f, 9.0f, 30.0f};
+  const float offsets[] = {0.0f, 7.5f, -4.0f};
+  for (const auto& [mx, my] : spots) {
+    GreyImage whole(W, H);
+    for (std::uint32_t y = 0; y < MH; ++y) {
+      std::copy_n(part.pixels.data() + y * MW, MW, whole.pixels.data() + (my + y) * W + mx);
+    }
+    for (const float sigma : sigmas) {
+      for (const float dy : offsets) {
+        RgbaImage expected = filled(W, H, 200, 150, 100);
+        RgbaImage got = expected;
+        draw_alpha_shadow(expected, whole, dy, sigma, 0.8f);
+        draw_alpha_shadow_at(got, part, mx, my, dy, sigma, 0.8f);
+        EXPECT_EQ(got.pixels, expected.pixels)
+            << "mask at " << mx << "," << my << " sigma " << sigma << " dy " << dy;
+      }
+    }
+  }
+  // A mask reaching past the picture draws nothing.
+  RgbaImage img = filled(W, H, 200, 150, 100);
+  const RgbaImage before = img;
+  draw_alpha_shadow_at(img, part, W - MW + 1, 0, 0, 2, 1);
+  EXPECT_EQ(img.pixels, before.pixels);
 }
 
 TEST(Frost, BlursInsideTheRoundedRectOnly) {

@@ -753,11 +753,20 @@ std::optional<SvgElementBox> SvgDocument::bounding_box(std::string_view id) cons
   return out;
 }
 
-void SvgDocument::render(RgbaImage& target) const {
+void SvgDocument::render(RgbaImage& target, std::int32_t x, std::int32_t y) const {
   if (target.empty()) return;
   Surface s{target.pixels.data(), target.stride(),
-            IntRect{0, 0, static_cast<int>(target.width), static_cast<int>(target.height)}};
+            IntRect{x, y, x + static_cast<int>(target.width), y + static_cast<int>(target.height)}};
   svg_detail::render_tree(*tree_, s);
+}
+
+std::optional<SvgPixelRect> SvgDocument::drawn_extent() const {
+  const IntRect viewport{0, 0, static_cast<int>(std::ceil(tree_->width)),
+                         static_cast<int>(std::ceil(tree_->height))};
+  const IntRect box = pixel_bounds(svg_detail::tree_extent(*tree_)).intersect(viewport);
+  if (box.empty()) return std::nullopt;
+  return SvgPixelRect{box.x0, box.y0, static_cast<std::uint32_t>(box.width()),
+                      static_cast<std::uint32_t>(box.height())};
 }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 // names it: nothing is silently skipped.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,15 @@ struct SvgBox {
   float right() const { return x + width; }
   float top() const { return y; }
   float bottom() const { return y + height; }
+};
+
+// Whole device pixels: the left and top edges and the size.
+struct SvgPixelRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const SvgPixelRect&, const SvgPixelRect&) = default;
 };
 
 // Boxes in the root's user space (the transforms of the element and its ancestors applied, the
@@ -61,9 +71,14 @@ class SvgDocument {
   // The box of the element with that id; none when no element has it.
   std::optional<SvgElementBox> bounding_box(std::string_view id) const;
 
-  // Draws into a premultiplied RGBA8 buffer, source-over, the document's pixel (0, 0) on the
-  // buffer's; parts outside the buffer are clipped. Cannot fail.
-  void render(RgbaImage& target) const;
+  // Draws into a premultiplied RGBA8 buffer, source-over, the document's pixel (x, y) on the
+  // buffer's (0, 0); parts outside the buffer are clipped. Cannot fail.
+  void render(RgbaImage& target, std::int32_t x = 0, std::int32_t y = 0) const;
+
+  // The pixels of the document's viewport that drawing it may touch (never fewer than it does);
+  // none when it draws nothing there. A layer that covers little of the picture is drawn into a
+  // buffer of this size.
+  std::optional<SvgPixelRect> drawn_extent() const;
 
  private:
   explicit SvgDocument(std::unique_ptr<svg_detail::Tree> tree);

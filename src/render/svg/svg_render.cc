@@ -215,4 +215,6 @@ void render_tree(const Tree& tree, const Surface& target) {
   render_children(cx, tree.top, tree.root, target);
 }
 
+Box tree_extent(const Tree& tree) { return device_extent(tree.top, tree.root); }
+
 }  // namespace vt::svg_detail

@@ -72,4 +72,7 @@ Box node_bounds(const Node& node);
 // Draws the tree onto the surface, whose pixels are those of the document.
 void render_tree(const Tree& tree, const Surface& target);
 
+// The device pixels drawing the tree may touch: generous, never too small.
+Box tree_extent(const Tree& tree);
+
 }  // namespace vt::svg_detail

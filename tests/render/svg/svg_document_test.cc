@@ -209,5 +209,48 @@ TEST(SvgReader, RendersByteIdenticallyFromEightThreads) {
   for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST(SvgReader, DrawnExtentHoldsEveryDrawnPixelAndARegionDrawsTheSame) {
+  // Text at several sizes, letter-spacing, italic and a rotated run, and the shipped text layer.
+  const std::string docs[] = {
+      wrap("<text x=\"3\" y=\"40\" font-size=\"30\" font-style=\"italic\" "
+           "letter-spacing=\"4\">Wfj</text>"),
+      wrap("<g transform=\"rotate(30 32 32)\"><text x=\"10\" y=\"30\" font-size=\"14\">"
+           "Quote</text></g><circle cx=\"60\" cy=\"60\" r=\"9\" fill=\"#fff\"/>"),
+      testing::read_text_file(testing::svg_data("layer_text.svg")),
+  };
+  for (const std::string& text : docs) {
+    auto doc = SvgDocument::parse(text, svg_parse_options(fonts()));
+    ASSERT_TRUE(doc);
+    RgbaImage whole(static_cast<std::uint32_t>(doc->width()),
+                    static_cast<std::uint32_t>(doc->height()));
+    doc->render(whole);
+    const auto extent = doc->drawn_extent();
+    ASSERT_TRUE(extent);
+    RgbaImage part(extent->width, extent->height);
+    doc->render(part, extent->x, extent->y);
+    std::size_t drawn = 0;
+    for (std::uint32_t y = 0; y < whole.height; ++y) {
+      for (std::uint32_t x = 0; x < whole.width; ++x) {
+        const std::uint8_t* p = whole.row(y) + x * 4;
+        const bool inside = x >= static_cast<std::uint32_t>(extent->x) &&
+                            y >= static_cast<std::uint32_t>(extent->y) &&
+                            x - extent->x < extent->width && y - extent->y < extent->height;
+        if (!inside) {
+          ASSERT_EQ(p[3], 0) << "drawn outside the extent at " << x << "," << y;
+          continue;
+        }
+        drawn += p[3] != 0;
+        const std::uint8_t* q = part.row(y - extent->y) + (x - extent->x) * 4;
+        ASSERT_TRUE(std::equal(p, p + 4, q)) << "region differs at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(drawn, 0u);
+  }
+  // A document that draws nothing has no extent.
+  auto empty = SvgDocument::parse(wrap("<g/>"), svg_parse_options(fonts()));
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->drawn_extent());
+}
+
 }  // namespace
 }  // namespace vt
