@@ -42,17 +42,37 @@ std::optional<std::string> pick_photo(std::vector<PhotoEntry> candidates, Random
   return std::nullopt;
 }
 
+BackgroundCandidates::BackgroundCandidates(const Settings& settings,
+                                           std::filesystem::path photos_dir)
+    : settings_(settings), photos_dir_(std::move(photos_dir)) {}
+
+const std::vector<PhotoEntry>& BackgroundCandidates::source() {
+  if (!source_) source_ = wallpaper_photos(settings_, photos_dir_);
+  return *source_;
+}
+
+const std::vector<PhotoEntry>& BackgroundCandidates::starters() {
+  if (!starters_)
+    starters_ = filter_photos_by_pack(load_starter_photos(photos_dir_), settings_.packs);
+  return *starters_;
+}
+
 std::string choose_background_id(const Settings& settings, RandomState& rng,
                                  std::span<const std::string> avoid,
-                                 const std::filesystem::path& photos_dir) {
+                                 BackgroundCandidates& candidates) {
   if (settings.background_source != BackgroundSource::Generated) {
-    if (auto id = pick_photo(wallpaper_photos(settings, photos_dir), rng, avoid)) return *id;
-    std::vector<PhotoEntry> starters =
-        filter_photos_by_pack(load_starter_photos(photos_dir), settings.packs);
-    if (auto id = pick_photo(std::move(starters), rng, avoid)) return *id;
+    if (auto id = pick_photo(candidates.source(), rng, avoid)) return *id;
+    if (auto id = pick_photo(candidates.starters(), rng, avoid)) return *id;
   }
   // The raw state, not the multiplied draw, as every stored history has it.
   return fmt::format("{}{}", kGeneratedBackgroundPrefix, advance(rng) & 3);
+}
+
+std::string choose_background_id(const Settings& settings, RandomState& rng,
+                                 std::span<const std::string> avoid,
+                                 const std::filesystem::path& photos_dir) {
+  BackgroundCandidates candidates(settings, photos_dir);
+  return choose_background_id(settings, rng, avoid, candidates);
 }
 
 std::optional<CivilDate> local_date_at(const Clock& clock, std::int64_t unix_seconds) {

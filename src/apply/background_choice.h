@@ -30,8 +30,28 @@ std::vector<std::size_t> photo_indexes_not_excluded(std::span<const PhotoEntry> 
 std::optional<std::string> pick_photo(std::vector<PhotoEntry> candidates, RandomState& rng,
                                       std::span<const std::string> avoid);
 
+// The photo lists of one step, each read on first use and then shared by every monitor slot, so
+// a folder of pictures is listed once a step rather than once a monitor.
+class BackgroundCandidates {
+ public:
+  BackgroundCandidates(const Settings& settings, std::filesystem::path photos_dir);
+  // The background source's photos (`wallpaper_photos`).
+  const std::vector<PhotoEntry>& source();
+  // The starter photos narrowed by the settings' packs.
+  const std::vector<PhotoEntry>& starters();
+
+ private:
+  const Settings& settings_;
+  std::filesystem::path photos_dir_;
+  std::optional<std::vector<PhotoEntry>> source_;
+  std::optional<std::vector<PhotoEntry>> starters_;
+};
+
 // A photo of the background source (the starter photos when that yields none), or for generated
 // backgrounds and when no photo is found "gen:" and a palette 0 to 3.
+std::string choose_background_id(const Settings& settings, RandomState& rng,
+                                 std::span<const std::string> avoid,
+                                 BackgroundCandidates& candidates);
 std::string choose_background_id(const Settings& settings, RandomState& rng,
                                  std::span<const std::string> avoid,
                                  const std::filesystem::path& photos_dir = photos_dir());

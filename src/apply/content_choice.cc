@@ -52,9 +52,10 @@ HistoryItem new_history_item(const Settings& settings, Store& store,
     std::vector<std::string> avoid;
     for (std::size_t i = 0; i < std::min<std::size_t>(4, store.history.size()); ++i)
       avoid.push_back(store.history[i].photo);
+    BackgroundCandidates candidates(settings, photos_dir);
     std::vector<std::string> backgrounds;
     for (std::size_t slot = 0; slot < slots; ++slot) {
-      std::string id = choose_background_id(settings, rng, avoid, photos_dir);
+      std::string id = choose_background_id(settings, rng, avoid, candidates);
       avoid.push_back(id);
       backgrounds.push_back(std::move(id));
     }
