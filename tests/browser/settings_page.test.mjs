@@ -1,0 +1,527 @@
+// The settings page in headless chromium against the test's fake app (fake_app.mjs).
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { FakeApp } from './fake_app.mjs';
+import { fakeState } from './fake_state.mjs';
+import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, savedSettings,
+  WEB_DIR } from './harness.mjs';
+
+const skip = haveChromium ? false : 'chromium is not installed (scripts/bootstrap installs it)';
+let browser;
+const apps = [];
+
+async function fakeApp(change) {
+  const state = fakeState(DATA_DIR);
+  if (change) change(state);
+  const app = await new FakeApp(WEB_DIR, state).start();
+  apps.push(app);
+  return app;
+}
+
+async function openApp(change, options) {
+  const app = await fakeApp(change);
+  const opened = await open(browser, app.url(), options);
+  return { app, ...opened };
+}
+
+const settle = (page) => page.waitForTimeout(450);  // past the 350 ms preview timer
+
+describe('settings page', { skip, timeout: 120000 }, () => {
+  before(async () => { browser = await launch(); });
+  after(async () => {
+    if (browser) await browser.close();
+    await Promise.all(apps.map((a) => a.stop()));
+  });
+
+  test('without a token the page only says where to open it', async () => {
+    const app = await fakeApp();
+    const { page, context } = await open(browser, `http://127.0.0.1:${app.port}/`, { ready: false });
+    await page.waitForFunction(() => document.body.children.length === 1);
+    assert.equal(await page.evaluate(() => document.body.innerHTML),
+      '<p>Open the settings from the tray icon.</p>');
+    assert.equal(app.requests.length, 0);
+    await context.close();
+  });
+
+  test('a page whose server is gone says the app is not running', async () => {
+    const app = await fakeApp();
+    const cases = [
+      // The server stopped: the page still shows, every call fails.
+      ['stopped', app.url(), (page) => page.route('**/api/**', (r) => r.abort('connectionrefused')),
+        /^The app is not running: Failed to fetch$/],
+      // A new server runs with another token.
+      ['old token', app.url().replace(/#.*/, '#' + 'f'.repeat(32)), async () => {},
+        /^The app is not running: bad token$/],
+    ];
+    for (const [name, url, prepare, expected] of cases) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await prepare(page);
+      await page.goto(url);
+      await page.waitForFunction(() => document.getElementById('status').textContent !== 'Loading…');
+      assert.match(await page.textContent('#status'), expected, name);
+      assert.equal(await page.evaluate(() => state), null, name);
+      await context.close();
+    }
+  });
+
+  test('before the first state every dynamic part is empty', async () => {
+    const app = await fakeApp();
+    let release;
+    app.holdState = new Promise((ok) => { release = ok; });
+    const { page, context, seen } = await open(browser, app.url(), { ready: false });
+    await page.waitForFunction(() => document.readyState === 'complete');
+    assert.equal(await page.textContent('#status'), 'Loading…');
+    const filled = await page.evaluate(() => ['monitor-chips', 'accent-swatches', 'look-tiles',
+      'pack-chips', 'tag-chips', 'lang-chips', 'weekend-chips', 'mine-rows', 'event-rows',
+      'credits', 'res-lines', 'quote-text', 'quote-counts', 'photo-credit', 'about-version']
+      .filter((id) => document.getElementById(id).childNodes.length > 0));
+    assert.deepEqual(filled, []);
+    assert.equal(await page.textContent('#bg-note-photos'), 'Free, open-license photos on this PC.');
+    assert.equal(await page.getAttribute('#preview-main', 'src'), null);
+    assert.equal(await barShown(page), false);
+    release();
+    app.holdState = null;
+    await page.waitForFunction(() => saved !== null);
+    assert.equal(await page.textContent('#status'), 'Ready');
+    assert.deepEqual(seen.errors, []);
+    await context.close();
+  });
+
+  test('the content policy holds and no request leaves 127.0.0.1', async () => {
+    const { app, page, context, seen } = await openApp((s) => {
+      s.settings.template = 'd';
+      s.current.photo = { id: 'kinney-lake', title: 'Picos de Europa',
+        credit: 'Photo · Aitzol Berasategi · CC BY 4.0' };
+    });
+    for (const pane of ['quotes', 'goals', 'resolutions', 'schedule', 'about', 'wallpaper']) {
+      await page.click(`#nav [data-pane="${pane}"]`);
+      assert.equal(await page.getAttribute(`#nav [data-pane="${pane}"]`, 'aria-current'), 'page');
+      assert.equal(await page.locator(`#pane-${pane}`).isVisible(), true);
+      assert.equal(await page.locator('main > .pane:visible').count(), 1);
+    }
+    await settle(page);
+    assert.ok(await page.evaluate(() => document.getElementById('preview-main').complete));
+    const outside = seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:|data:)/.test(u));
+    assert.deepEqual(outside, []);
+    const violations = seen.console.filter((m) => /Content Security Policy|Refused to/i.test(m));
+    assert.deepEqual(violations, []);
+    assert.deepEqual(seen.errors, []);
+    // The token travels in a header and the fragment stays as it was.
+    assert.ok(app.requests.length > 0);
+    assert.equal(await page.evaluate(() => location.hash), '#' + app.token);
+    await context.close();
+  });
+
+  test('sections and notes show by the settings and the state', async () => {
+    const visible = (page, sel) => page.locator(sel).isVisible();
+    const cases = [
+      { name: 'template a, no rotation: no poster style', change: () => {},
+        expect: { '#poster-section': false, '#row-packs': true, '#row-folder': false,
+          '#policy-warning': false, '#saver-warning': false, '#btn-get-update': false } },
+      { name: 'template d', change: (s) => { s.settings.template = 'd'; },
+        expect: { '#poster-section': true, '#poster-note': false } },
+      { name: 'rotating templates', change: (s) => { s.settings.rotate_templates = true; },
+        expect: { '#poster-section': true } },
+      { name: 'generated colours: neither packs nor folder',
+        change: (s) => { s.settings.background_source = 'generated'; },
+        expect: { '#row-packs': false, '#row-folder': false } },
+      { name: 'my folder', change: (s) => {
+        s.settings.background_source = 'folder'; s.settings.folder = 'D:\\Photos'; s.folder_count = 12;
+      }, expect: { '#row-packs': false, '#row-folder': true },
+      text: { '#bg-note-folder': 'D:\\Photos · 12 photos' } },
+      { name: 'policies and a newer version', change: (s) => {
+        s.policy = 'a group policy sets it'; s.screensaver_policy = 'ScreenSaveActive';
+        s.update_available = '0.4.0';
+      }, expect: { '#policy-warning': true },
+      text: { '#policy-warning': 'Windows will not let apps change the wallpaper on this PC: a group policy sets it',
+        '#saver-warning': 'Your organization manages the screen saver on this PC (ScreenSaveActive). The app leaves it alone.',
+        '#btn-get-update': 'Get Vistane 0.4.0' } },
+      { name: 'a long quote on a poster monitor', change: (s) => {
+        s.settings.template = 'd'; s.monitors[0].quote_chars = 71;
+      }, expect: { '#poster-note': true } },
+      { name: 'a long quote on a monitor that shows the calendar', change: (s) => {
+        s.settings.template = 'd'; s.monitors[0].quote_chars = 90;
+        s.settings.monitors = { [s.monitors[0].id]: { managed: true, mode: 'calendar', template: null } };
+        s.monitors[0].profile = s.settings.monitors[s.monitors[0].id];
+      }, expect: { '#poster-note': false } },
+      { name: 'stored numbers show their nearest option', change: (s) => {
+        s.settings.max_len = 140; s.settings.no_repeat = 90;
+      }, values: { '#sel-max-len': '120', '#sel-no-repeat': '60' } },
+      { name: 'another stored length', change: (s) => { s.settings.max_len = 230; },
+        values: { '#sel-max-len': '200' } },
+      { name: 'no monitor', change: (s) => { s.monitors = []; },
+        text: { '#monitor-chips': 'No monitor found' } },
+      { name: 'paused', change: (s) => { s.paused = true; s.status = 'Applied'; },
+        text: { '#status': 'Paused: your original wallpaper is back. Press Next to start again.' } },
+    ];
+    for (const c of cases) {
+      const { page, context } = await openApp(c.change);
+      const where = (sel) => `${c.name}: ${sel}`;
+      for (const [sel, shown] of Object.entries(c.expect || {})) {
+        if (sel === '#saver-warning' || sel === '#btn-get-update') {
+          assert.equal(await page.locator(sel).evaluate((e) => !e.hidden), shown, where(sel));
+        } else {
+          assert.equal(await visible(page, sel), shown, where(sel));
+        }
+      }
+      for (const [sel, text] of Object.entries(c.text || {})) {
+        assert.equal(await page.locator(sel).evaluate((e) => e.textContent), text, where(sel));
+      }
+      for (const [sel, value] of Object.entries(c.values || {})) {
+        assert.equal(await page.inputValue(sel), value, where(sel));
+      }
+      await context.close();
+    }
+  });
+
+  test('the wallpaper pane lays out in one column at 900 px and two at 1180 px', async () => {
+    for (const [width, columns, cards] of [[900, 1, 1], [1180, 2, 3]]) {
+      const { page, context } = await openApp(null, { width });
+      const count = (sel) => page.locator(sel).evaluate(
+        (e) => getComputedStyle(e).gridTemplateColumns.split(' ').length);
+      assert.equal(await count('.top-grid'), columns, `${width} px top grid`);
+      assert.equal(await count('#bg-cards'), cards, `${width} px background cards`);
+      // Nothing spills sideways out of the pane.
+      assert.equal(await page.locator('#pane-wallpaper').evaluate(
+        (e) => e.scrollWidth <= e.clientWidth), true, `${width} px width`);
+      await context.close();
+    }
+  });
+
+  test('the eleven switches carry their setting, role and state', async () => {
+    const names = ['rotate_templates', 'poster_rotate', 'show_credit', 'mottos', 'week_numbers',
+      'dim_past', 'hide_goals', 'launch_at_login', 'desktop_menu', 'desktop_shortcut',
+      'check_updates'];
+    const { page, context } = await openApp((s) => {
+      s.settings.dim_past = false; s.settings.hide_goals = true;
+    });
+    const found = await page.evaluate(() => Array.from(
+      document.querySelectorAll('[data-setting]'), (e) => [e.dataset.setting, e.getAttribute('role'),
+        e.getAttribute('aria-checked')]));
+    const S0 = await draft(page);
+    assert.deepEqual(found.map(([n]) => n).sort(), [...names].sort());
+    for (const [name, role, checked] of found) {
+      assert.equal(role, 'switch', name);
+      assert.equal(checked, String(S0[name]), name);
+    }
+    // A switch is reached by its label and flips its setting both ways.
+    await page.click('#nav [data-pane="goals"]');
+    const sw = page.getByRole('switch', { name: 'Dim past days' });
+    await sw.click();
+    assert.equal(await sw.getAttribute('aria-checked'), 'true');
+    assert.equal((await draft(page)).dim_past, true);
+    assert.equal(await barShown(page), true);
+    await page.getByText('Dim past days').click();  // the label text flips it too
+    assert.equal((await draft(page)).dim_past, false);
+    assert.equal(await barShown(page), false);
+    await context.close();
+  });
+
+  test('changing a choice back leaves no unsaved change', async () => {
+    const { page, context } = await openApp();
+    const toast = () => page.locator('.toast').textContent();
+
+    // A weekday chip on and off.
+    await page.click('#nav [data-pane="goals"]');
+    await page.click('#weekend-chips [data-day="3"]');
+    assert.deepEqual((await draft(page)).weekend_days, [3, 5, 6]);
+    assert.equal(await barShown(page), true);
+    await page.click('#weekend-chips [data-day="3"]');
+    assert.equal(await barShown(page), false);
+    // Week start reorders the chips; presets press by their days.
+    await page.click('#seg-week-start [data-value="mon"]');
+    assert.deepEqual(await page.locator('#weekend-chips [data-day]').evaluateAll(
+      (els) => els.map((e) => e.textContent)), ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun']);
+    assert.equal(await page.getAttribute('#seg-weekend-presets [data-days="5,6"]', 'aria-pressed'), 'true');
+    await page.click('#seg-weekend-presets [data-days="6,0"]');
+    assert.deepEqual((await draft(page)).weekend_days, [0, 6]);
+    await page.click('#btn-cancel');
+    assert.equal(await barShown(page), false);
+    assert.deepEqual(await draft(page), await savedSettings(page));
+
+    // Tags: all pressed while [] → one released stores seven → pressed again is [] once more.
+    await page.click('#nav [data-pane="quotes"]');
+    const pressed = () => page.locator('#tag-chips [aria-pressed="true"]').count();
+    assert.equal(await pressed(), 8);
+    await page.click('#tag-chips [data-tag="growth"]');
+    assert.deepEqual((await draft(page)).tags,
+      ['craft', 'focus', 'shipping', 'learning', 'debugging', 'leadership', 'classics']);
+    assert.equal(await pressed(), 7);
+    await page.click('#tag-chips [data-tag="growth"]');
+    assert.deepEqual((await draft(page)).tags, []);
+    assert.equal(await barShown(page), false);
+
+    // The last language stays, with a toast.
+    await page.click('#lang-chips [data-lang="bn"]');
+    assert.deepEqual((await draft(page)).langs, ['en']);
+    await page.click('#lang-chips [data-lang="en"]');
+    assert.deepEqual((await draft(page)).langs, ['en']);
+    assert.equal(await page.getAttribute('#lang-chips [data-lang="en"]', 'aria-pressed'), 'true');
+    assert.equal(await toast(), 'Keep at least one language');
+    await page.click('#lang-chips [data-lang="bn"]');
+    assert.equal(await barShown(page), false);
+
+    // A monitor's mode changed and changed back: its key goes again.
+    await page.click('#nav [data-pane="wallpaper"]');
+    await page.locator('#monitor-chips [data-monitor]').nth(1).click();
+    await page.click('#seg-mode [data-value="photo"]');
+    assert.deepEqual((await draft(page)).monitors,
+      { '\\\\.\\DISPLAY2': { managed: true, mode: 'photo', template: null } });
+    await page.click('#seg-mode [data-value="quote"]');
+    assert.deepEqual((await draft(page)).monitors, {});
+    assert.equal(await barShown(page), false);
+    await page.click('#sw-managed');
+    assert.equal((await draft(page)).monitors['\\\\.\\DISPLAY2'].managed, false);
+    await page.click('#sw-managed');
+    assert.equal(await barShown(page), false);
+
+    // Poster looks while rotating: all nine pressed for []; the last one stays.
+    await page.click('#template-tiles [data-template="d"]');
+    const looks = page.locator('#look-tiles [data-look]');
+    assert.equal(await page.locator('#look-tiles [aria-pressed="true"]').count(), 9);
+    await looks.nth(0).click();
+    assert.equal((await draft(page)).poster_looks.length, 8);
+    await looks.nth(0).click();
+    assert.deepEqual((await draft(page)).poster_looks, []);
+    await page.click('[data-setting="poster_rotate"]');
+    await looks.nth(2).click();
+    assert.equal((await draft(page)).poster_look, 'frame');
+    assert.equal(await page.locator('#look-tiles [aria-pressed="true"]').count(), 1);
+    await context.close();
+  });
+
+  test('hot keys are checked and stored in one form', async () => {
+    const { page, context } = await openApp();
+    await page.click('#nav [data-pane="schedule"]');
+    const cases = [
+      ['ctrl+shift+f12', 'Ctrl+Shift+F12'],
+      ['  ctrl+alt+n ', 'Ctrl+Alt+N'],
+      ['WIN+alt+F5', 'Win+Alt+F5'],
+      ['shift+7', 'Shift+7'],
+      ['Ctrl+Alt+F13', null],
+      ['Alt+NN', null],
+      ['Ctrl+', null],
+      ['N', null],
+      ['Ctrl+Alt+F0', null],
+    ];
+    for (const [typed, stored] of cases) {
+      const before = (await draft(page)).hotkeys.next;
+      await page.fill('#hk-next', typed);
+      await page.press('#hk-next', 'Tab');
+      const after = (await draft(page)).hotkeys.next;
+      if (stored) {
+        assert.equal(after, stored, typed);
+        assert.equal(await page.inputValue('#hk-next'), stored, typed);
+        assert.equal(await page.getAttribute('#hk-next', 'aria-invalid'), null, typed);
+      } else {
+        assert.equal(after, before, typed);
+        assert.equal(await page.getAttribute('#hk-next', 'aria-invalid'), 'true', typed);
+        assert.equal(await page.locator('.toast').textContent(), 'Use a form like Ctrl+Alt+N');
+      }
+    }
+    // The hide key's hints follow its field.
+    await page.fill('#hk-hide_goals', 'ctrl+shift+h');
+    await page.press('#hk-hide_goals', 'Tab');
+    assert.equal(await page.locator('#hide-keys').textContent(), 'Ctrl Shift H');
+    assert.equal(await page.locator('#res-hide-keys').textContent(), 'Ctrl Shift H');
+    await context.close();
+  });
+
+  test('saving keeps what the app changed meanwhile and what the draft changed', async () => {
+    const { app, page, context } = await openApp();
+    await page.click('#accent-swatches [data-accent="#74C7FF"]');
+    // The tray flips hide_goals after the page loaded.
+    app.state.settings = { ...app.state.settings, hide_goals: true };
+    // A typed folder is committed by Ctrl+S before the save.
+    await page.click('#bg-cards [data-source="folder"]');
+    await page.fill('#folder-input', '  /home/me/Pictures ');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => !document.getElementById('btn-save').disabled &&
+      document.querySelector('.toast') && document.querySelector('.toast').textContent === 'Saved');
+    const posted = app.calls('/api/settings').map((r) => r.body);
+    assert.equal(posted.length, 1);
+    assert.equal(posted[0].accent, '#74C7FF');
+    assert.equal(posted[0].hide_goals, true);
+    assert.equal(posted[0].folder, '/home/me/Pictures');
+    assert.equal(posted[0].background_source, 'folder');
+    assert.equal(Object.keys(posted[0]).length, 40);
+    assert.equal(await barShown(page), false);
+    const paths = app.requests.map((r) => r.path).filter((p) => p !== '/api/preview');
+    assert.deepEqual(paths.slice(-3), ['/api/state', '/api/settings', '/api/state']);
+
+    // A draft change of hide_goals wins over the app's.
+    await page.click('#nav [data-pane="goals"]');
+    await page.click('[data-setting="hide_goals"]');
+    await page.click('#btn-save');
+    await page.waitForFunction(() => !saving && !dirty());
+    assert.equal(app.calls('/api/settings').at(-1).body.hide_goals, false);
+
+    // A refused save keeps the draft and says why, in the bar and as a toast.
+    app.onSettings = () => 'the settings file could not be written: disk full';
+    await page.click('[data-setting="week_numbers"]');
+    await page.click('#btn-save');
+    await page.waitForFunction(() => !saving);
+    const why = 'Not saved: the settings file could not be written: disk full';
+    assert.equal(await page.textContent('#bar-msg'), why);
+    assert.equal(await page.locator('.toast').textContent(), why);
+    assert.equal(await barShown(page), true);
+    assert.equal((await draft(page)).week_numbers, false);
+    // The next edit puts the bar's message back.
+    await page.click('[data-setting="dim_past"]');
+    assert.equal(await page.textContent('#bar-msg'), 'You have unsaved changes.');
+    await context.close();
+  });
+
+  test('previews are fetched by GET when clean and by POST with the draft when dirty', async () => {
+    const { app, page, context } = await openApp();
+    await settle(page);
+    const first = app.calls('/api/preview');
+    // The page asks in this order; the fake may take them in another.
+    assert.deepEqual(first.map((r) => [r.method, r.query]).sort(), [
+      ['GET', 'monitor=%5C%5C.%5CDISPLAY1&w=904'],
+      ['GET', 'monitor=%5C%5C.%5CDISPLAY1&template=a&w=360'],
+      ['GET', 'monitor=%5C%5C.%5CDISPLAY1&template=b&w=360'],
+      ['GET', 'monitor=%5C%5C.%5CDISPLAY1&template=c&w=360'],
+      ['GET', 'monitor=%5C%5C.%5CDISPLAY1&template=d&w=360'],
+    ].sort());
+    app.requests.length = 0;
+    // A burst of edits draws once, by POST, with the draft; the poster section appears with it.
+    await page.click('#accent-swatches [data-accent="#7EE0C2"]');
+    await page.click('#accent-swatches [data-accent="#FF6183"]');
+    await page.click('#template-tiles [data-template="d"]');
+    await settle(page);
+    const posts = app.calls('/api/preview');
+    assert.equal(posts.length, 5 + 9);
+    assert.ok(posts.every((r) => r.method === 'POST' && r.body.settings.accent === '#FF6183' &&
+      r.body.settings.template === 'd'));
+    assert.deepEqual(posts.map((r) => r.query).filter((q) => q.includes('look=')).sort(),
+      app.state.looks.map((l) => `monitor=%5C%5C.%5CDISPLAY1&template=d&look=${l.id}&w=240`).sort());
+    assert.ok(posts.every((r) => !r.query.includes('layout')));
+    // A look choice redraws nothing of the look tiles.
+    app.requests.length = 0;
+    await page.click('#look-tiles [data-look="ink"]');
+    await settle(page);
+    assert.equal(app.calls('/api/preview').length, 5);
+    // A monitor chip fetches at once.
+    app.requests.length = 0;
+    await page.locator('#monitor-chips [data-monitor]').nth(1).click();
+    await page.waitForTimeout(100);
+    assert.ok(app.calls('/api/preview').some((r) => r.query === 'monitor=%5C%5C.%5CDISPLAY2&w=904'));
+    await context.close();
+  });
+
+  test('a late preview answer is dropped', async () => {
+    const { app, page, context } = await openApp();
+    await settle(page);
+    let releaseFirst;
+    const firstHeld = new Promise((ok) => { releaseFirst = ok; });
+    let mainCalls = 0;
+    app.holdPreview = (query) => (query.includes('w=904') && ++mainCalls === 1 ? firstHeld : null);
+    app.previewColour = (query, body) => (body && body.settings.accent === '#74C7FF'
+      ? [200, 10, 10] : [10, 200, 10]);
+    await page.click('#accent-swatches [data-accent="#74C7FF"]');
+    await settle(page);   // first main preview asked, its answer held
+    await page.click('#accent-swatches [data-accent="#C9B4FF"]');
+    await settle(page);   // second asked and answered
+    await page.waitForFunction(() => document.getElementById('preview-main').complete);
+    const shownAfterSecond = await page.getAttribute('#preview-main', 'src');
+    releaseFirst();
+    await page.waitForTimeout(200);
+    assert.equal(await page.getAttribute('#preview-main', 'src'), shownAfterSecond);
+    const colour = await page.evaluate(() => {
+      const img = document.getElementById('preview-main');
+      const c = document.createElement('canvas');
+      c.width = 4; c.height = 4;
+      c.getContext('2d').drawImage(img, 0, 0, 4, 4);
+      return Array.from(c.getContext('2d').getImageData(1, 1, 1, 1).data.slice(0, 3));
+    });
+    assert.deepEqual(colour, [10, 200, 10]);
+    // The address the dropped answer would have made is never made; the replaced one is freed.
+    await context.close();
+  });
+
+  test('program text never becomes markup', async () => {
+    const hostile = '"><img src=x onerror=alert(1)> it\'s *mine*';
+    const { page, context, seen } = await openApp((s) => {
+      const q = { id: 'mine-1', text: hostile, author: '<b>Me</b>', source_title: "O'Neil \"Q\"",
+        source_url: null, year: null, tags: [], lang: 'en', verified: false, origin: 'mine' };
+      s.mine = [q];
+      s.current.quote = q;
+      s.events = [
+        { id: 'e1', title: '<i>launch</i>', date: '2099-01-05', end_date: null, kind: 'goal',
+          colour: 'red;background:url(x)', recurrence: 'none', show_on_wallpaper: true,
+          focus: false, done: false },
+        { id: 'e2', title: 'ok', date: '2099-01-06', end_date: null, kind: 'event',
+          colour: '#0f0', recurrence: 'weekly', show_on_wallpaper: true, focus: false, done: false },
+      ];
+      s.photos[0].page = 'javascript:alert(1)';
+      s.photos[1].title = '<script>x</script>';
+      s.looks[0].name = '<u>Ink</u>';
+    });
+    assert.equal(await page.locator('img[src="x"]').count(), 0);
+    assert.equal(await page.textContent('#quote-text'), '“"><img src=x onerror=alert(1)> it\'s mine”');
+    assert.equal(await page.textContent('#quote-meta'), '<b>Me</b> · O\'Neil "Q"');
+    const row = page.locator('#mine-rows tr').first();
+    assert.equal(await row.locator('td').first().textContent(), '"><img src=x onerror=alert(1)> it\'s mine');
+    assert.equal(await row.locator('td b').textContent(), 'mine');
+    assert.equal(await row.locator('td').first().getAttribute('title'), '"><img src=x onerror=alert(1)> it\'s mine');
+    assert.equal(await page.locator('#event-rows tr').first().locator('td').nth(1).textContent(), '<i>launch</i>');
+    const dots = await page.locator('#event-rows .dot').evaluateAll((d) => d.map((e) => e.getAttribute('style')));
+    assert.deepEqual(dots, ['background:#F47B2A', 'background:#0f0']);
+    assert.equal(await page.locator('#credits a').count(), 1);
+    assert.equal(await page.locator('#credits li').first().textContent(), 'Picos de Europa, Aitzol Berasategi · CC BY 4.0');
+    assert.equal(await page.locator('#credits a').textContent(), '<script>x</script>');
+    assert.equal(await page.locator('#look-tiles [data-look="ink"] span').textContent(), '<u>Ink</u>');
+    const helpers = await page.evaluate(() => [esc(`<a href='x' title="y">&`), esc(null), plain('a *b* c'),
+      stressed('*a* b *c d* * e*'), fmtDate(parseDate('2026-11-29')), fmtDate(parseDate('2026-02-30')),
+      safeUrl('HTTPS://x.org/p'), safeUrl(' data:text/html,x'), safeColour('#ABCDEF', 'k'),
+      safeColour('#abcd', 'k')]);
+    assert.deepEqual(helpers, ['&lt;a href=&#39;x&#39; title=&quot;y&quot;&gt;&amp;', '', 'a b c',
+      '<b>a</b> b <b>c d</b>  e', 'Sun 29 Nov 2026', '', 'HTTPS://x.org/p', null, '#ABCDEF', 'k']);
+    assert.deepEqual(seen.errors, []);
+    await context.close();
+  });
+
+  test('start-up time and screenshots of the wallpaper pane', async () => {
+    const app = await fakeApp((s) => {
+      s.current = {
+        photo: { id: 'kinney-lake', title: 'Picos de Europa', credit: 'Photo · Aitzol Berasategi · CC BY 4.0' },
+        quote: { id: 'q', text: 'Simplicity is prerequisite for reliability.', author: 'Edsger W. Dijkstra',
+          source_title: '', source_url: null, year: null, tags: [], lang: 'en', verified: true, origin: 'seed' },
+        template: 'a' };
+      s.status = 'Wallpaper set on 2 monitors';
+      s.settings.poster_rotate = false;
+    });
+    const context = await browser.newContext({ viewport: { width: 1180, height: 860 } });
+    const page = await context.newPage();
+    const t0 = Date.now();
+    await page.goto(app.url());
+    await page.waitForFunction(() => saved !== null);
+    const drawn = Date.now() - t0;
+    await page.waitForFunction(() => {
+      const img = document.getElementById('preview-main');
+      return img.src !== '' && img.complete && img.naturalWidth > 0;
+    });
+    const preview = Date.now() - t0;
+    console.log(`start-up: first state drawn after ${drawn} ms, main preview after ${preview} ms`);
+    if (OUT_DIR) {
+      mkdirSync(OUT_DIR, { recursive: true });
+      await settle(page);
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper.png') });
+      await page.click('#template-tiles [data-template="d"]');
+      await settle(page);
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-poster.png') });
+      await page.locator('#pane-wallpaper').evaluate((e) => { e.scrollTop = e.scrollHeight; });
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-bottom.png') });
+      for (const pane of ['quotes', 'goals', 'resolutions', 'schedule', 'about']) {
+        await page.click(`#nav [data-pane="${pane}"]`);
+        await page.screenshot({ path: join(OUT_DIR, `settings-${pane}.png`) });
+      }
+    }
+    await context.close();
+  });
+});
