@@ -58,6 +58,7 @@ let saving = false;
 let previewTimer = null;
 let toastEl = null;
 let toastTimer = null;
+let resTab = 'week';  // the period kind the Resolutions pane lists
 
 const $ = (id) => document.getElementById(id);
 const all = (sel, root = document) => Array.from(root.querySelectorAll(sel));
@@ -578,6 +579,7 @@ function drawResolutions() {
   for (const b of all('#res-tabs [data-period]')) {
     const p = periods[b.dataset.period];
     if (p && p.label) b.textContent = p.label;
+    press(b, b.dataset.period === resTab);
   }
 }
 

@@ -373,6 +373,26 @@ describe('settings page', { skip, timeout: 120000 }, () => {
     // The next edit puts the bar's message back.
     await page.click('[data-setting="dim_past"]');
     assert.equal(await page.textContent('#bar-msg'), 'You have unsaved changes.');
+
+    // While a save runs neither button acts; a second Ctrl+S starts no second save.
+    app.onSettings = null;
+    let release;
+    app.holdState = new Promise((ok) => { release = ok; });
+    const posts = app.calls('/api/settings').length;
+    await page.click('#btn-save');
+    assert.equal(await page.isDisabled('#btn-save'), true);
+    assert.equal(await page.isDisabled('#btn-cancel'), true);
+    await page.keyboard.press('Control+s');
+    release();
+    app.holdState = null;
+    await page.waitForFunction(() => !saving && !dirty());
+    assert.equal(app.calls('/api/settings').length, posts + 1);
+
+    // Leaving with unsaved changes asks first.
+    await page.click('[data-setting="week_numbers"]');
+    const asked = new Promise((ok) => page.once('dialog', (d) => { ok(d.type()); d.accept(); }));
+    await page.goto('about:blank');
+    assert.equal(await asked, 'beforeunload');
     await context.close();
   });
 
