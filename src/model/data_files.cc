@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "base/utf8.h"
 #include "model/app_log.h"
+#include "model/atomic_file.h"
 #include "model/folders.h"
 #include "model/settings_json.h"
 #include "model/store_json.h"
@@ -80,39 +80,49 @@ class Fd {
   int fd_;
 };
 
+// Far beyond any real store: a larger file is not read into memory at all.
+constexpr std::size_t kMaxDataFileBytes = std::size_t{64} << 20;
+
 struct FileRead {
   enum class Kind { Missing, Unreadable, Text } kind = Kind::Missing;
-  int err = 0;
+  std::string why;  // of an unreadable file
   std::string text;
 };
 
+FileRead unreadable(std::string why) { return {FileRead::Kind::Unreadable, std::move(why), {}}; }
+
 // The whole file through open/read, so that a folder in the file's place is a read failure.
+// Only a plain file of at most kMaxDataFileBytes is read: a device such as /dev/zero or a huge
+// file would otherwise never end or take all memory.
 FileRead read_whole_file(const std::filesystem::path& file) {
-  FileRead out;
   // O_NONBLOCK keeps a FIFO in the file's place from hanging the load.
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
-    out.err = errno;
-    out.kind = (out.err == ENOENT || out.err == ENOTDIR) ? FileRead::Kind::Missing
-                                                         : FileRead::Kind::Unreadable;
-    return out;
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return {};
+    return unreadable(errno_text(err));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.text.reserve(static_cast<std::size_t>(st.st_size));
-  }
+  if (::fstat(fd.get(), &st) != 0) return unreadable(errno_text(errno));
+  if (S_ISDIR(st.st_mode)) return unreadable(errno_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+  const auto too_large = [] {
+    return unreadable(fmt::format("larger than {} bytes", kMaxDataFileBytes));
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxDataFileBytes) return too_large();
+  FileRead out;
+  out.text.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n > 0) {
+      // The file may grow while it is read.
+      if (out.text.size() + static_cast<std::size_t>(n) > kMaxDataFileBytes) return too_large();
       out.text.append(buf, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      out.err = errno;
-      out.kind = FileRead::Kind::Unreadable;
-      out.text.clear();
-      return out;
+      return unreadable(errno_text(errno));
     }
   }
   out.kind = FileRead::Kind::Text;
@@ -155,7 +165,7 @@ Rec load_record(const std::filesystem::path& file, const DataFileHooks& hooks, P
       return Rec{};
     case FileRead::Kind::Unreadable:
       state.unread = Unread::CannotRead;
-      log_line(hooks, fmt::format("{} cannot be read ({})", file.string(), errno_text(read.err)));
+      log_line(hooks, fmt::format("{} cannot be read ({})", file.string(), read.why));
       return Rec{};
     case FileRead::Kind::Text:
       break;
@@ -170,39 +180,6 @@ Rec load_record(const std::filesystem::path& file, const DataFileHooks& hooks, P
 }
 
 Status errno_status(int err) { return fail(errno_text(err)); }
-
-Status write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno_status(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Opens the temporary file and takes its lock. Another process may rename the file it locked
-// over the data file meanwhile; a lock on anything but the file now at the temporary path is
-// given up and taken again.
-Status open_locked_temp(const std::filesystem::path& temp, Fd& fd) {
-  for (;;) {
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) return errno_status(errno);
-    if (::flock(fd.get(), LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      return errno_status(errno);
-    }
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd.get(), &held) != 0) return errno_status(errno);
-    if (::stat(temp.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
-      return {};
-    }
-  }
-}
 
 // A save of this process found the data file unread by its load: it goes aside first.
 Status move_unread_aside(const std::filesystem::path& file, const DataFileHooks& hooks,
@@ -228,31 +205,13 @@ Status move_unread_aside(const std::filesystem::path& file, const DataFileHooks&
 
 Status save_text(const std::filesystem::path& file, std::string_view text,
                  const DataFileHooks& hooks) {
-  const std::filesystem::path folder = file.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return fail(ec.message());
-  }
   DataFileState& state = state_of(file);
   std::lock_guard lock(state.save);
-
-  const auto temp = data_temp_path(file);
-  Fd fd;
-  if (auto s = open_locked_temp(temp, fd); !s) return s;
-  if (::ftruncate(fd.get(), 0) != 0) return errno_status(errno);
-  if (auto s = write_all(fd.get(), text); !s) return s;
-  // The new text is on the disk before any name points at it.
-  if (::fsync(fd.get()) != 0) return errno_status(errno);
-
-  if (auto s = move_unread_aside(file, hooks, state); !s) return s;
-  if (::rename(temp.c_str(), file.c_str()) != 0) return errno_status(errno);
-
-  // The rename itself is on the disk once the folder is.
-  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return errno_status(errno);
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) return errno_status(errno);
-  return {};
+  // A failed save keeps its temporary file; the next one empties and reuses it.
+  auto out = AtomicFile::open(file, {.temp = data_temp_path(file), .keep_failed_temp = true});
+  if (!out) return std::unexpected(std::move(out.error()));
+  if (auto s = out->write(text); !s) return s;
+  return out->commit([&] { return move_unread_aside(file, hooks, state); });
 }
 
 }  // namespace

@@ -748,6 +748,18 @@ JsonResult<bool> JsonTextReader::next_key(std::string_view& key) {
   return true;
 }
 
+JsonStatus JsonTextReader::end_object() {
+  const auto c = peek();
+  if (c != '}') {
+    return std::unexpected(
+        error_at_next(c ? "expected `,` or `}`" : "EOF while parsing an object"));
+  }
+  ++pos_;
+  ++depth_;
+  first_ = false;
+  return {};
+}
+
 JsonStatus JsonTextReader::end_array_record() {
   auto c = peek();
   if (!c) return std::unexpected(error_at_next("EOF while parsing a list"));

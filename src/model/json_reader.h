@@ -139,6 +139,11 @@ class JsonTextReader {
   // closing brace; find and member as for read_record.
   template <class Find, class Member>
   JsonStatus read_record_members(std::size_t count, Find&& find, Member&& member);
+  // The same, stopping before the closing brace, which end_object() then reads.
+  template <class Find, class Member>
+  JsonStatus read_record_members_to_close(std::size_t count, Find&& find, Member&& member);
+  // The closing brace of an object whose members were read up to it; gives its level back.
+  JsonStatus end_object();
 
  private:
   struct Number {
@@ -215,12 +220,19 @@ JsonStatus JsonTextReader::read_record(std::string_view struct_name, std::size_t
 
 template <class Find, class Member>
 JsonStatus JsonTextReader::read_record_members(std::size_t count, Find&& find, Member&& member) {
+  if (auto s = read_record_members_to_close(count, find, member); !s) return s;
+  return end_object();
+}
+
+template <class Find, class Member>
+JsonStatus JsonTextReader::read_record_members_to_close(std::size_t count, Find&& find,
+                                                        Member&& member) {
   std::vector<bool> seen(count, false);
   for (;;) {
+    if (peek() == '}') return {};
     std::string_view key;
     auto more = next_key(key);
     if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return {};
     const long index = find(key);
     if (index < 0) {
       if (auto s = skip_value(); !s) return s;

@@ -68,7 +68,7 @@ JsonResult<Settings> parse_settings_text(std::string_view text) {
 JsonResult<Settings> read_settings_members(JsonTextReader& r) {
   const auto& desc = json_record_of(static_cast<const Settings*>(nullptr));
   Settings out;
-  auto s = r.read_record_members(
+  auto s = r.read_record_members_to_close(
       desc.members.size(), [&](std::string_view key) { return desc.find(key); },
       [&](std::size_t i) { return desc.members[i].read_text(r, out); });
   if (!s) return std::unexpected(std::move(s.error()));

@@ -21,8 +21,8 @@ Settings default_settings();
 JsonResult<Settings> parse_settings_text(std::string_view text);
 // One Settings at the reader's position, object or array form; the reader stands after it.
 JsonResult<Settings> settings_from_text(JsonTextReader& r);
-// The members of an object whose opening brace the reader has just read, through its closing
-// brace; the reader stands after that brace.
+// The members of an object whose opening brace the reader has just read; on success the reader
+// stands before the closing brace, which the caller reads (JsonTextReader::end_object).
 JsonResult<Settings> read_settings_members(JsonTextReader& r);
 
 // From a value tree: an object or an array; any other kind is the wrong-type error naming

@@ -1,6 +1,5 @@
 #include "render/png_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "model/atomic_file.h"
 #include "render/image/image_resize.h"
 #include "render/image/png_encode.h"
 
@@ -24,13 +24,10 @@ Status check_pixels(const RenderedImage& image) {
   return {};
 }
 
-// A descriptor that writes through a buffer of 8192 bytes.
+// Writes to a descriptor (not its own) through a buffer of 8192 bytes.
 class BufferedFile {
  public:
   explicit BufferedFile(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
-  ~BufferedFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;
 
@@ -60,29 +57,19 @@ class BufferedFile {
     return {};
   }
 
-  Status close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return fail(errno_text(errno));
-    return {};
-  }
-
  private:
   int fd_;
   std::vector<std::uint8_t> buffer_;
 };
 
-Status write_png_file(const RenderedImage& image, const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(errno_text(errno));
+Status write_png_file(const RenderedImage& image, int fd) {
   BufferedFile file(fd);
   const RgbaView view = view_of_packed(image.pixels.data(), image.width, image.height);
   if (auto s = encode_png(view, [&](std::span<const std::uint8_t> b) { return file.write(b); });
       !s) {
     return s;
   }
-  if (auto s = file.flush(); !s) return s;
-  return file.close();
+  return file.flush();
 }
 
 }  // namespace
@@ -95,22 +82,11 @@ std::filesystem::path png_temporary_path(const std::filesystem::path& target) {
 
 Status save_png(const RenderedImage& image, const std::filesystem::path& target) {
   if (auto s = check_pixels(image); !s) return s;
-  std::error_code ec;
-  if (target.has_parent_path()) {
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return fail(ec.message());
-  }
-  const std::filesystem::path tmp = png_temporary_path(target);
-  Status written = write_png_file(image, tmp);
-  if (written) {
-    std::filesystem::rename(tmp, target, ec);
-    if (ec) written = fail(ec.message());
-  }
-  if (!written) {
-    // A half-written or unmovable temporary file is of no use to anyone.
-    std::filesystem::remove(tmp, ec);
-  }
-  return written;
+  // The picture is made again at the next change, so its save skips the flush to the disk.
+  auto out = AtomicFile::open(target, {.temp = png_temporary_path(target), .sync = false});
+  if (!out) return std::unexpected(std::move(out.error()));
+  if (auto s = write_png_file(image, out->fd()); !s) return s;
+  return out->commit();
 }
 
 PreviewSize preview_size(std::uint32_t width, std::uint32_t height, std::uint32_t wanted_width) {

@@ -184,6 +184,16 @@ TEST_F(EventViews, UpcomingListSortsByFirstDayWithFocusFirst) {
   EXPECT_EQ(upcoming_events(events, settings, today, 0).size(), 0u);
 }
 
+TEST_F(EventViews, UpcomingListLooksExactlyFourHundredDaysAhead) {
+  const std::vector<Event> events = {event("day 401", today.add_days(401).to_string()),
+                                     event("day 400", today.add_days(400).to_string())};
+  std::vector<std::string> titles;
+  for (const auto& item : upcoming_events(events, settings, today, 10)) {
+    titles.push_back(item.title + " " + item.date.to_string());
+  }
+  EXPECT_EQ(titles, std::vector<std::string>{"day 400 2026-07-15"});
+}
+
 TEST_F(EventViews, CalendarMarksFollowListOrderPerDay) {
   std::vector<Event> events = {
       event("weekly span", "2025-03-03", Recurrence::Weekly, "2025-03-12"),

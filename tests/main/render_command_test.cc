@@ -109,6 +109,33 @@ std::string summary(const std::string& out) {
   return out.substr(0, in) + out.substr(ms + 3);
 }
 
+// Hostile files around the render: a settings file that never ends, a store beyond any real
+// size, and a link planted at the picture's temporary path. The render still succeeds, reads
+// neither data file, and writes only its own picture.
+TEST_F(RenderCommand, HostileDataFilesAndPlantedTemporaryLink) {
+  fs::create_directories(dir_ / "data");
+  fs::create_symlink("/dev/zero", dir_ / "data" / "settings.json");
+  { std::ofstream(dir_ / "data" / "store.json") << "{}"; }
+  fs::resize_file(dir_ / "data" / "store.json", std::uintmax_t{3} << 30);  // sparse
+  { std::ofstream(dir_ / "other.txt") << "someone else's file"; }
+  fs::create_symlink(dir_ / "other.txt", dir_ / "out.png.tmp");
+
+  const ChildRun r = run({"--render", "out.png", "--size", "64x64", "--mode", "photo"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(summary(r.out), "rendered 64x64 A -> out.png\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "out.png")));
+  EXPECT_EQ(png_size("out.png"), (std::pair<std::uint32_t, std::uint32_t>{64, 64}));
+  EXPECT_EQ(read_file(dir_ / "other.txt"), "someone else's file");
+  // Both data files stay where they were, and the log says why they were not used.
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data" / "settings.json"));
+  EXPECT_EQ(fs::file_size(dir_ / "data" / "store.json"), std::uintmax_t{3} << 30);
+  const std::string log = read_file(dir_ / "data" / "local" / "app.log");
+  EXPECT_NE(log.find("settings.json cannot be read (not a regular file)"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("store.json cannot be read (larger than 67108864 bytes)"), std::string::npos);
+  fs::remove_all(dir_);
+}
+
 TEST_F(RenderCommand, SizeParsing) {
   struct Case {
     const char* size;

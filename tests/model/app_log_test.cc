@@ -1,7 +1,9 @@
 #include "model/app_log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,45 @@ TEST_F(AppLogTest, SizeLimitBoundary) {
   append_log_to(file, "next", clock_);
   EXPECT_EQ(testdata::file_bytes(file), line);
   EXPECT_EQ(fs::file_size(older), 1'000'001u);
+}
+
+// "app.log.1" is only ever replaced by the move itself: a move that fails keeps it, and a reader
+// never finds it missing while the log turns over.
+TEST_F(AppLogTest, TurningOverNeverLosesTheOlderLog) {
+  fs::create_directories(dir_);
+  const fs::path file = dir_ / "app.log";
+  const fs::path older = dir_ / "app.log.1";
+  const auto oversize = [&] {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "z";
+    fs::resize_file(file, kLogLimitBytes + 1);
+  };
+
+  // A folder holding a file stands at "app.log.1": the move fails, both stay, the log grows.
+  fs::create_directories(older);
+  std::ofstream(older / "kept") << "kept";
+  oversize();
+  append_log_to(file, "next", clock_);
+  EXPECT_EQ(testdata::file_bytes(older / "kept"), "kept");
+  EXPECT_EQ(fs::file_size(file),
+            kLogLimitBytes + 1 + std::string("2024-03-05 07:08:09 next\n").size());
+  fs::remove_all(older);
+
+  std::ofstream(older, std::ios::binary) << "old";
+  std::atomic<bool> done{false};
+  std::atomic<int> missing{0};
+  std::thread reader([&] {
+    while (!done) {
+      if (::access(older.c_str(), F_OK) != 0) ++missing;
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    oversize();
+    append_log_to(file, "next", clock_);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(fs::file_size(older), kLogLimitBytes + 1);
 }
 
 TEST_F(AppLogTest, FailuresAreIgnored) {

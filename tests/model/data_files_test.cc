@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -179,6 +180,67 @@ TEST_F(DataFilesTest, FolderInTheFilesPlaceCannotBeReadAndIsKeptBySaves) {
   ASSERT_TRUE(save_store_file(store_file(), empty_store(), hooks_));
   EXPECT_EQ(log_.size(), 2u);
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"store.bad-1700000005", "store.json"}));
+}
+
+// What cannot be a data file is not read at all: a device that never ends and a file beyond
+// any real store would take all memory. It is unreadable, left in place and kept by the save.
+TEST_F(DataFilesTest, DevicesAndHugeFilesAreUnreadableNotLoaded) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"over 64 MiB",
+       [](const fs::path& p) {
+         put(p, "{}");
+         fs::resize_file(p, (std::uintmax_t{64} << 20) + 1);  // sparse: costs no disk
+       },
+       "larger than 67108864 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    log_.clear();
+    c.make(store_file());
+    const fs::file_status before = fs::symlink_status(store_file());
+    EXPECT_EQ(load_store_file(store_file(), hooks_), empty_store());
+    EXPECT_EQ(log_,
+              std::vector<std::string>{store_file().string() + " cannot be read (" + c.why + ")"});
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"store.json"});
+    EXPECT_EQ(fs::symlink_status(store_file()).type(), before.type());
+    // The next save moves it aside whole before it writes.
+    ASSERT_TRUE(save_store_file(store_file(), sample_store(), hooks_));
+    EXPECT_EQ(fs::symlink_status(bad_file()).type(), before.type());
+    EXPECT_EQ(load_store_file(store_file(), hooks_), sample_store());
+  }
+  EXPECT_EQ(fs::file_size(bad_file()), (std::uintmax_t{64} << 20) + 1);
+  fs::remove_all(dir_);
+}
+
+// A link planted at the temporary path is removed, not written through.
+TEST_F(DataFilesTest, LinkAtTheTemporaryPathLeavesItsTargetAlone) {
+  const fs::path other = dir_ / "other.txt";
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    fs::remove(data_temp_path(store_file()));
+    put(other, "someone else's text");
+    if (hard) {
+      fs::create_hard_link(other, data_temp_path(store_file()));
+    } else {
+      fs::create_symlink(other, data_temp_path(store_file()));
+    }
+    ASSERT_TRUE(save_store_file(store_file(), sample_store(), hooks_));
+    EXPECT_EQ(testdata::file_bytes(other), "someone else's text");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store_file())));
+    EXPECT_EQ(testdata::file_bytes(store_file()), store_to_text(sample_store()));
+    EXPECT_EQ(fs::hard_link_count(store_file()), 1u);
+  }
 }
 
 TEST_F(DataFilesTest, PassingReadFailureDoesNotCostTheUsersStore) {

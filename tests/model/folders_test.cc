@@ -2,20 +2,34 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A copy of this test program started with this variable set only writes what exe_path_text
+// finds into the file it names, and ends (see ExePathTextReplacesBytesThatAreNotText).
+constexpr const char* kReportExePathVar = "VT_TEST_REPORT_EXE_PATH";
+[[maybe_unused]] const bool kReportsExePath = [] {
+  const char* out = std::getenv(kReportExePathVar);
+  if (out == nullptr) return false;
+  std::ofstream(out, std::ios::binary) << exe_path_text();
+  std::_Exit(0);
+}();
 
 const char* const kVars[] = {"VISTANE_DATA_DIR", "VT_DATA_DIR",   "APPDATA", "LOCALAPPDATA",
                              "XDG_CONFIG_HOME",  "XDG_DATA_HOME", "HOME",    "TMPDIR",
@@ -177,6 +191,39 @@ TEST_F(FoldersTest, ExePathText) {
   const std::string exe = exe_path_text();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(fs::path(exe), fs::canonical("/proc/self/exe"));
+}
+
+// Started from a folder whose name is not valid UTF-8, the program's path comes back as text,
+// the bad byte replaced by U+FFFD.
+TEST_F(FoldersTest, ExePathTextReplacesBytesThatAreNotText) {
+  const fs::path folder = fs::canonical(scratch_) / "bad-\xFF-name";
+  fs::create_directories(folder);
+  const fs::path copy = folder / "model_tests";
+  std::error_code ec;
+  fs::create_hard_link(fs::canonical("/proc/self/exe"), copy, ec);
+  if (ec) fs::copy_file(fs::canonical("/proc/self/exe"), copy);
+  const fs::path out = scratch_ / "reported.txt";
+
+  std::string report_var = std::string(kReportExePathVar) + "=" + out.string();
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(report_var.data());
+  envp.push_back(nullptr);
+  std::string arg0 = copy.string();
+  char* argv[] = {arg0.data(), nullptr};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execve(arg0.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(out, std::ios::binary);
+  const std::string reported((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(reported, fs::canonical(scratch_).string() + "/bad-\xEF\xBF\xBD-name/model_tests");
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -236,13 +236,24 @@ TEST(SettingsJson, ValueBuilderHasTheTextFormsUnderSortedKeys) {
   EXPECT_EQ(*back, s);
 }
 
-TEST(SettingsJson, ReadSettingsMembersStartsAfterTheBrace) {
-  JsonTextReader r(R"({"accent": "#123"} tail)");
-  ASSERT_TRUE(r.begin_object());
-  auto s = read_settings_members(r);
-  ASSERT_TRUE(s) << s.error().display();
-  EXPECT_EQ(s->accent, "#123");
-  EXPECT_EQ(r.peek(), 't');
+TEST(SettingsJson, ReadSettingsMembersStopsBeforeTheClosingBrace) {
+  struct Case {
+    std::string_view text;
+    std::string accent;
+  };
+  for (const Case& c : {Case{R"({"accent": "#123"} tail)", "#123"},
+                        Case{R"({ } tail)", default_settings().accent}}) {
+    SCOPED_TRACE(c.text);
+    JsonTextReader r(c.text);
+    ASSERT_TRUE(r.begin_object());
+    auto s = read_settings_members(r);
+    ASSERT_TRUE(s) << s.error().display();
+    EXPECT_EQ(s->accent, c.accent);
+    EXPECT_EQ(r.peek(), '}');
+    ASSERT_TRUE(r.end_object());
+    EXPECT_EQ(r.peek(), 't');
+    EXPECT_EQ(r.remaining_depth(), JsonTextReader("").remaining_depth());
+  }
   JsonTextReader dup(R"({"accent": "#1", "accent": "#2"})");
   ASSERT_TRUE(dup.begin_object());
   auto d = read_settings_members(dup);

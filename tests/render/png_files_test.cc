@@ -78,6 +78,25 @@ TEST(PngFiles, FailedSaveRemovesItsTemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
+TEST(PngFiles, LinkAtTheTemporaryPathIsNotWrittenThrough) {
+  const auto dir = fresh_dir("planted");
+  std::filesystem::create_directories(dir);
+  const auto target = dir / "out.png";
+  const auto other = dir / "other.png";
+  ASSERT_TRUE(save_png(gradient(4, 4), other));
+  const auto before = decode_image_file(other);
+  ASSERT_TRUE(before);
+  std::filesystem::create_symlink(other, png_temporary_path(target));
+  ASSERT_TRUE(save_png(gradient(9, 9), target));
+  const auto after = decode_image_file(other);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pixels, before->pixels);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+  const auto saved = decode_image_file(target);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 9u);
+}
+
 TEST(PngFiles, UnwritableFolderIsTheSystemsError) {
   // A folder where the temporary file goes: refused to whoever runs the test, root included.
   const auto busy = fresh_dir("tmp-busy");

@@ -27,7 +27,9 @@ std::string mark_draw_colour(const Scene& scene, std::string_view colour, EventK
   LookPalette palette;
   palette.look_colours = scene.look_colours;
   palette.poster_palette = scene.poster_palette;
-  return remap_accent_colour(palette, checked_event_colour(colour, kind), scene.accent);
+  // Only the exact default text is remapped: a colour that merely resembles one (a blank
+  // around it) is the user's own, checked and trimmed after the remap.
+  return checked_event_colour(remap_accent_colour(palette, colour, scene.accent), kind);
 }
 
 void write_event_dots(std::string& body, const Scene& scene, float cx, float cy, float diameter,
@@ -66,9 +68,9 @@ void write_month_grid(std::string& body, const Scene& scene, float x, float y, i
     const std::string number = fmt::format("{}", days[i].day());
     if (flags.today) {
       if (scene.today_glow) {
-        body += "<circle cx=\"" + format_number(cx, 2) + "\" cy=\"" + format_number(cy + 6, 2) +
-                "\" r=\"" + format_number(m.today_size / 2, 2) + "\" fill=\"" + scene.accent +
-                "\" fill-opacity=\"0.42\" filter=\"url(#glow)\"/>";
+        svg_detail::open_circle(body, cx, cy + 6, m.today_size / 2);
+        svg_detail::attr(body, "fill", scene.accent);
+        body += " fill-opacity=\"0.42\" filter=\"url(#glow)\"/>";
       }
       write_circle(body, cx, cy, m.today_size / 2, scene.accent);
       write_text_element(body, cx, cy, number, TextAnchor::Middle,

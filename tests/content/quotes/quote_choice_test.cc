@@ -374,13 +374,27 @@ TEST_F(QuoteChoice, EachWindowTriesEveryPoolBeforeNarrowing) {
   EXPECT_EQ(got.size(), 4u);  // the four Bengali starter quotes
 }
 
-TEST_F(QuoteChoice, FavouritesCountTwice) {
+TEST_F(QuoteChoice, FavouritesCountTwiceRightAfterThemselves) {
   Inputs in;
   in.settings.quote_source = QuoteSource::Mine;
   in.store.quotes = {own("mine-00000000000f"), own("mine-000000000002")};
   in.store.favourites = {"mine-00000000000f"};
   auto seen = tally(in, 2000);
   EXPECT_NEAR(seen["mine-00000000000f"] / 2000.0, 2.0 / 3, 0.03);
+
+  // The second place is right after the first, so every draw index names a fixed quote:
+  // a, f, f, c for the candidates a, f (favourite), c.
+  in.store.quotes = {own("mine-00000000000a"), own("mine-00000000000f"), own("mine-00000000000c")};
+  const std::string by_index[] = {"mine-00000000000a", "mine-00000000000f", "mine-00000000000f",
+                                  "mine-00000000000c"};
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    RandomState rng{seed * kSeed};
+    RandomState copy = rng;
+    const std::string& expected = by_index[pick_index(copy, 4)];
+    auto q = choose_quote(in.settings, in.store, in.limit, in.mottos, in.extra, rng);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->id, expected) << "seed " << seed;
+  }
 }
 
 TEST_F(QuoteChoice, DrawsZeroOneOrTwoTimes) {

@@ -9,6 +9,7 @@
 #include "render/calendar/terminal_calendar.h"
 #include "render/calendar/upcoming_list.h"
 #include "render/layout/look_colours.h"
+#include "render/scene_colours.h"
 
 namespace vt {
 namespace {
@@ -172,6 +173,30 @@ TEST(EventColours, OnlyHexColoursReachTheSvg) {
   std::string terminal;
   write_terminal_calendar(terminal, marked, 0, 0, 2026, 11, false);
   EXPECT_NE(terminal.find("#74C7FF"), std::string::npos) << terminal;
+}
+
+// Only a default colour's exact text is remapped; one that merely resembles it is the user's
+// own, drawn trimmed as it stands.
+TEST(EventColours, OnlyExactDefaultsTakeTheLookColours) {
+  Scene scene = plain_scene();
+  set_colour_group(scene, look_palette(Template::D, 6));  // a light poster group
+  scene.accent = "#00FF00";
+  struct Case {
+    const char* colour;
+    const char* drawn;
+  };
+  const Case cases[] = {
+      {"#F47B2A", "#00FF00"},  {"#f47b2a", "#00FF00"},  {"#F47B2A ", "#F47B2A"},
+      {" #F47B2A", "#F47B2A"}, {"#FF6183", "#D6336C"},  {"#FF6183\t", "#FF6183"},
+      {"#74c7ff", "#2477C9"},  {"#74C7FF ", "#74C7FF"}, {"#zzz", "#74C7FF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mark_draw_colour(scene, c.colour, EventKind::Event), c.drawn) << c.colour;
+  }
+  scene.marks[date(2026, 11, 3)] = {{"#F47B2A ", false}};
+  std::string body;
+  write_month_grid(body, scene, 0, 0, 2026, 11, month_grid_metrics(350));
+  EXPECT_NE(body.find("fill=\"#F47B2A\"/>"), std::string::npos) << body;
 }
 
 TEST(CalendarStrip, TodayHasNoGlowAndWeeksAreSeparated) {

@@ -226,5 +226,26 @@ TEST(TemplateLayout, QuoteModeOnTerminalIsTheQuoteOnlyBlock) {
   EXPECT_TRUE(layers.panels.empty());
 }
 
+// compose_scene may be given colours no preparation checked: none of them breaks out of its
+// attribute, whatever the template.
+TEST(TemplateLayout, ColourTextsStayInsideTheirAttributes) {
+  const std::string hostile = "#fff\" onload=\"x\"><script>x</script";
+  for (const Template t : {Template::A, Template::B, Template::C, Template::D}) {
+    SCOPED_TRACE(static_cast<int>(t));
+    Scene scene = content_scene(1920, 1080, {t});
+    scene.accent = hostile;
+    scene.text_colour = hostile;
+    scene.made_with_line = true;
+    const ComposedLayers layers = compose_scene(scene, test::stub_fonts(), test::test_scrim());
+    for (const std::string* svg : {&layers.layer2_svg, &layers.text_a_svg, &layers.text_b_svg}) {
+      EXPECT_EQ(svg->find("onload=\""), std::string::npos) << *svg;
+      EXPECT_EQ(svg->find("<script"), std::string::npos);
+    }
+    if (t == Template::A) {
+      EXPECT_NE(layers.layer2_svg.find("url(#glow)"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt
