@@ -12,7 +12,7 @@
 
 #include "model/app_log.h"
 #include "model/folders.h"
-#include "platform/browser.h"
+#include "platform/processes.h"
 #include "server/http_server.h"
 
 namespace vt {

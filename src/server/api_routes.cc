@@ -1,0 +1,153 @@
+#include "server/api_routes.h"
+
+#include <array>
+#include <string>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "platform/processes.h"
+#include "server/state_reply.h"
+
+namespace vt {
+
+namespace {
+
+using Handler = ApiReply (*)(AppAccess& app, std::string_view path, std::string_view query,
+                             const Json& body);
+
+ApiReply not_in_build(std::string_view what) {
+  return ApiReply::of_error(Error(std::string(what) + " is not in this build"));
+}
+
+ApiReply send_command(AppAccess& app, std::string_view path, WorkerRequest command) {
+  if (!app.send_worker_command) return not_in_build(path);
+  app.send_worker_command(command);
+  return ok_reply();
+}
+
+ApiReply ping(AppAccess&, std::string_view, std::string_view, const Json&) { return ok_reply(); }
+
+ApiReply next(AppAccess& app, std::string_view path, std::string_view, const Json&) {
+  return send_command(app, path, WorkerRequest::Next);
+}
+
+ApiReply prev(AppAccess& app, std::string_view path, std::string_view, const Json&) {
+  return send_command(app, path, WorkerRequest::Prev);
+}
+
+ApiReply restore(AppAccess& app, std::string_view path, std::string_view, const Json&) {
+  return send_command(app, path, WorkerRequest::Restore);
+}
+
+ApiReply state(AppAccess& app, std::string_view, std::string_view, const Json&) {
+  return ApiReply::of_json(build_state_reply(app));
+}
+
+ApiReply open_link(AppAccess& app, std::string_view path, std::string_view, const Json& body) {
+  static constexpr std::array<std::string_view, 4> kPages = {"home", "wallpapers", "premium",
+                                                             "download"};
+  const std::string link = body_text(body, "link");
+  if (std::find(kPages.begin(), kPages.end(), link) == kPages.end())
+    return ApiReply::of_error(Error("unknown link " + link));
+  if (!app.open_web_page) return not_in_build(path);
+  app.open_web_page(link);
+  return ok_reply();
+}
+
+ApiReply pick_folder(AppAccess& app, std::string_view, std::string_view, const Json&) {
+  std::optional<std::string> path = app.pick_folder ? app.pick_folder() : pick_photo_folder();
+  return ApiReply::of_json({{"path", path ? Json(*path) : Json(nullptr)}});
+}
+
+// The parts whose handlers are not in this build answer so, never with a pretend success.
+ApiReply path_not_in_build(AppAccess&, std::string_view path, std::string_view, const Json&) {
+  return not_in_build(path);
+}
+
+struct Route {
+  std::string_view path;
+  Handler handler;
+};
+
+constexpr Route kRoutes[] = {
+    {"/api/ping", ping},
+    {"/api/next", next},
+    {"/api/prev", prev},
+    {"/api/restore", restore},
+    {"/api/state", state},
+    {"/api/doctor", path_not_in_build},
+    {"/api/open", open_link},
+    {"/api/pick-folder", pick_folder},
+    {"/api/update/check", path_not_in_build},
+    {"/api/screensaver/test", path_not_in_build},
+    {"/api/preview", path_not_in_build},
+    {"/api/settings", path_not_in_build},
+    {"/api/hide", path_not_in_build},
+    {"/api/favourite", path_not_in_build},
+    {"/api/quote", path_not_in_build},
+    {"/api/quote/delete", path_not_in_build},
+    {"/api/event", path_not_in_build},
+    {"/api/event/delete", path_not_in_build},
+    {"/api/import", path_not_in_build},
+    {"/api/resolution", path_not_in_build},
+    {"/api/resolution/tick", path_not_in_build},
+    {"/api/resolution/count", path_not_in_build},
+    {"/api/resolution/delete", path_not_in_build},
+    {"/api/resolution/reorder", path_not_in_build},
+    {"/api/resolutions", path_not_in_build},
+    {"/api/resolutions/history", path_not_in_build},
+};
+
+}  // namespace
+
+std::string body_text(const Json& body, std::string_view key, std::string_view fallback) {
+  if (body.is_object()) {
+    if (auto it = body.find(key); it != body.end() && it->is_string())
+      return it->get<std::string>();
+  }
+  return std::string(fallback);
+}
+
+bool body_flag(const Json& body, std::string_view key, bool fallback) {
+  if (body.is_object()) {
+    if (auto it = body.find(key); it != body.end() && it->is_boolean()) return it->get<bool>();
+  }
+  return fallback;
+}
+
+std::uint64_t body_count(const Json& body, std::string_view key, std::uint64_t fallback) {
+  if (body.is_object()) {
+    if (auto it = body.find(key); it != body.end() && it->is_number_unsigned())
+      return it->get<std::uint64_t>();
+  }
+  return fallback;
+}
+
+std::vector<std::string> body_text_list(const Json& body, std::string_view key) {
+  std::vector<std::string> out;
+  if (!body.is_object()) return out;
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_array()) return out;
+  for (const Json& e : *it)
+    if (e.is_string()) out.push_back(e.get<std::string>());
+  return out;
+}
+
+ApiReply route_api_request(AppAccess& app, std::string_view path, std::string_view query,
+                           const Json& body) {
+  for (const Route& r : kRoutes)
+    if (r.path == path) return r.handler(app, path, query, body);
+  return ApiReply::of_error(Error("unknown endpoint " + std::string(path)));
+}
+
+std::optional<std::string> pick_photo_folder() {
+  const std::string args[] = {"--file-selection", "--directory",
+                              "--title=Choose the folder with your wallpaper photos"};
+  auto out = run_for_output("zenity", args);
+  if (!out) return std::nullopt;
+  const std::string text(trim_white_space(to_utf8_lossy(*out)));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace vt

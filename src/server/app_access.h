@@ -1,0 +1,50 @@
+// What the settings server uses of the running application: copies of the shared records,
+// the worker's status and commands, and the desktop's facts. The routes and the state reply
+// work through it, so they run the same over the shared application state and in tests. A
+// member left empty is a part that is not in this build.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "desktop/desktop_monitor.h"
+#include "model/settings.h"
+#include "model/store.h"
+
+namespace vt {
+
+// The worker commands the routes send, with the worker's own numbers.
+enum class WorkerRequest : std::uint8_t { Next = 0, Prev = 1, Refresh = 2, Restore = 4 };
+
+struct AppAccess {
+  // A deep copy of the shared Settings, taken under its lock.
+  std::function<Settings()> copy_settings;
+  // A deep copy of the shared Store, taken under its lock.
+  std::function<Store()> copy_store;
+  // The worker's status line, read under its lock.
+  std::function<std::string()> status;
+  // Queues a command for the worker; never waits for it.
+  std::function<void(WorkerRequest)> send_worker_command;
+  // The desktop's monitors, in the desktop's order.
+  std::function<Result<std::vector<DesktopMonitor>>()> list_monitors;
+  // Why the system forbids changing the wallpaper, or none.
+  std::function<std::optional<std::string>()> wallpaper_policy_lock;
+  // Why the screen saver is managed by policy, or none.
+  std::function<std::optional<std::string>()> saver_policy_reason;
+  // A newer version's number when one is known.
+  std::function<std::optional<std::string>()> update_available_version;
+  // Opens one page of the product site: "home", "wallpapers", "premium" or "download".
+  std::function<void(std::string_view page)> open_web_page;
+  // The folder picker's output, trimmed; none when cancelled or when no picker could start.
+  std::function<std::optional<std::string>()> pick_folder;
+  // Today's local date comes from it.
+  const Clock* clock = &system_clock();
+};
+
+}  // namespace vt
