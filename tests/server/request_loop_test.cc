@@ -262,9 +262,12 @@ TEST(RequestLoop, RefusesBodiesOverTheLimitWithoutRouting) {
 }
 
 TEST(RequestLoop, OnlyRoutedRequestsKeepTheServerAlive) {
-  using Timings = SettingsServerTimings;
-  Timings t = LoopFixture::fast_timings();
-  t.idle_limit = 300ms;
+  // Stopping is judged with a short idle limit, staying alive with a longer one, so that a
+  // busy machine only makes the test slower, never wrong.
+  SettingsServerTimings quick = LoopFixture::fast_timings();
+  quick.idle_limit = 300ms;
+  SettingsServerTimings patient = LoopFixture::fast_timings();
+  patient.idle_limit = 1s;
 
   auto run_for = [](LoopFixture& loop, const std::string& request, auto duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
@@ -275,7 +278,7 @@ TEST(RequestLoop, OnlyRoutedRequestsKeepTheServerAlive) {
   };
   {
     RecordingRouter router;
-    LoopFixture loop(router.router(), t);
+    LoopFixture loop(router.router(), quick);
     const std::string asset = request_text("GET", "/app.js", {loop.host()});
     const std::string rejected = request_text("GET", "/api/ping", {loop.host()});
     run_for(loop, asset, 400ms);
@@ -285,29 +288,29 @@ TEST(RequestLoop, OnlyRoutedRequestsKeepTheServerAlive) {
   }
   {
     RecordingRouter router;
-    LoopFixture loop(router.router(), t);
-    run_for(loop, request_text("GET", "/api/ping", {loop.host(), loop.token()}), 900ms);
+    LoopFixture loop(router.router(), patient);
+    run_for(loop, request_text("GET", "/api/ping", {loop.host(), loop.token()}), 2500ms);
     EXPECT_FALSE(loop.ended());
   }
   {
     // A request that runs longer than the idle limit counts from its end, not its start.
     LoopFixture loop(
         [](std::string_view, std::string_view, const Json&) {
-          std::this_thread::sleep_for(450ms);
+          std::this_thread::sleep_for(1500ms);
           return ok_reply();
         },
-        t);
+        patient);
     exchange(loop.port(), request_text("GET", "/api/doctor", {loop.host(), loop.token()}));
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(loop.ended());
   }
   {
     // A wait that took longer than the long-wait mark (the computer slept) starts afresh.
-    Timings slept = t;
+    SettingsServerTimings slept = patient;
     slept.long_wait = 10ms;
     RecordingRouter router;
     LoopFixture loop(router.router(), slept);
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(2500ms);
     EXPECT_FALSE(loop.ended());
   }
 }
