@@ -20,7 +20,9 @@ Result<ImageFormat> image_format_from_path(const std::filesystem::path& path);
 struct DecodeOptions {
   // The smallest size the caller will use. A JPEG whose size is at least twice this in both
   // directions is decoded at 1/2, 1/4 or 1/8 by libjpeg's DCT scaling, never below it.
-  // 0 (the default) decodes at full size.
+  // 0 (the default) decodes at full size. The other eighths libjpeg-turbo offers are left alone:
+  // they take its plain C transform and upsampling, and a 3264 x 2448 photo decoded at 5/8 took
+  // 40 ms against 27 ms at full size.
   std::uint32_t min_width = 0;
   std::uint32_t min_height = 0;
 };

@@ -30,8 +30,10 @@ namespace {
 // source with the same scales, shifted to its corner, and reads the source rectangle its filter
 // reaches plus a margin, so the tiles join without a seam.
 constexpr std::uint32_t kTile = 256;
-// Below this many output pixels the tiles run on the caller's thread alone.
-constexpr std::uint64_t kParallelPixels = 256 * 1024;
+// Below this many output pixels the tiles run on the caller's thread alone. A reduction costs
+// far more per output pixel than its output suggests (a quarter-size copy reads 16 source pixels
+// for each), so even small outputs are worth the pool.
+constexpr std::uint64_t kParallelPixels = 16 * 1024;
 
 struct Span {
   std::uint32_t begin, end;  // source range
