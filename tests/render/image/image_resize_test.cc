@@ -65,28 +65,46 @@ TEST(Resize, FilterShapesOnAnEdge) {
   EXPECT_LT(half->pixels[3 * 4], 155);
 }
 
-// Large resizes run in bands on several threads; the result must equal one call over the
-// whole picture (no seams between bands).
-TEST(Resize, BandsMatchOneWholeResize) {
-  const RgbaImage src = test::photo_like(1600, 1000);
-  for (auto [w, h, f] : {std::tuple{1280u, 800u, STBIR_FILTER_CATMULLROM},
-                         {2400u, 1500u, STBIR_FILTER_TRIANGLE},
-                         {400u, 250u, STBIR_FILTER_TRIANGLE}}) {
+// The resampler is our own fixed-point one; it must give stb_image_resize's pixels within one
+// level, on smooth pictures and on noise, reducing (by a little, as for a photo, and to a quarter,
+// as for the frost) and enlarging, in bands on several threads without seams.
+TEST(Resize, MatchesStbImageResizeWithinOneLevel) {
+  RgbaImage noise(641, 401);  // rows of no whole number of 16-byte blocks
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    noise.pixels[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(state >> 24);
+  }
+  const RgbaImage photo = test::photo_like(1600, 1000);
+  struct Case {
+    const RgbaImage* src;
+    std::uint32_t w, h;
+    stbir_filter f;
+  };
+  const Case cases[] = {
+      {&photo, 1280, 800, STBIR_FILTER_CATMULLROM}, {&photo, 941, 589, STBIR_FILTER_CATMULLROM},
+      {&photo, 2400, 1500, STBIR_FILTER_TRIANGLE},  {&photo, 400, 250, STBIR_FILTER_TRIANGLE},
+      {&noise, 377, 233, STBIR_FILTER_CATMULLROM},  {&noise, 160, 100, STBIR_FILTER_TRIANGLE},
+      {&noise, 1003, 640, STBIR_FILTER_TRIANGLE},   {&noise, 641, 1, STBIR_FILTER_CATMULLROM},
+  };
+  for (const Case& c : cases) {
+    const RgbaImage& src = *c.src;
     auto ours = resize_image(
-        view_of(src), w, h,
-        f == STBIR_FILTER_TRIANGLE ? ResizeFilter::Triangle : ResizeFilter::CatmullRom);
+        view_of(src), c.w, c.h,
+        c.f == STBIR_FILTER_TRIANGLE ? ResizeFilter::Triangle : ResizeFilter::CatmullRom);
     ASSERT_TRUE(ours);
-    RgbaImage whole(w, h);
-    ASSERT_TRUE(stbir_resize(src.pixels.data(), 1600, 1000, 1600 * 4, whole.pixels.data(),
-                             static_cast<int>(w), static_cast<int>(h), static_cast<int>(w * 4),
-                             STBIR_TYPE_UINT8, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED,
-                             STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, f, f, STBIR_COLORSPACE_LINEAR,
-                             nullptr));
+    RgbaImage whole(c.w, c.h);
+    ASSERT_TRUE(stbir_resize(src.pixels.data(), static_cast<int>(src.width),
+                             static_cast<int>(src.height), static_cast<int>(src.stride()),
+                             whole.pixels.data(), static_cast<int>(c.w), static_cast<int>(c.h),
+                             static_cast<int>(c.w * 4), STBIR_TYPE_UINT8, 4, 3,
+                             STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                             c.f, c.f, STBIR_COLORSPACE_LINEAR, nullptr));
     int worst = 0;
     for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
       worst = std::max(worst, std::abs(int{whole.pixels[i]} - int{ours->pixels[i]}));
     }
-    EXPECT_LE(worst, 1) << w << "x" << h;
+    EXPECT_LE(worst, 1) << src.width << "x" << src.height << " to " << c.w << "x" << c.h;
   }
 }
 
