@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/app_log.h"
+#include "model/atomic_file.h"
 #include "model/folders.h"
 #include "platform/processes.h"
 #include "server/http_server.h"
@@ -48,16 +49,6 @@ Status fill_random(std::span<std::uint8_t> out) {
   return {};
 }
 
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(errno_text(errno));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 std::uint16_t parse_settings_port(std::optional<std::string_view> text) {
@@ -90,18 +81,11 @@ std::string settings_page_address(std::uint16_t port, std::string_view query,
 }
 
 Status write_settings_url_file(const std::filesystem::path& file, std::string_view address) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  // The file holds the live token: a fresh file of our own (mkstemp: 0600, never a link
-  // that someone left in its place), renamed over the old one.
-  std::string temp = file.native() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno_text(errno));
-  Status written = write_all(fd, address);
-  if (::close(fd) != 0 && written) written = fail(errno_text(errno));
-  if (written && ::rename(temp.c_str(), file.c_str()) != 0) written = fail(errno_text(errno));
-  if (!written) ::unlink(temp.c_str());
-  return written;
+  // The file holds the live token: readable by its owner only, never written through a link.
+  AtomicWriteOptions options;
+  options.mode = 0600;
+  options.sync = false;
+  return write_file_atomically(file, address, options);
 }
 
 // --- The host

@@ -211,13 +211,24 @@ TEST(RequestLoop, HandsTheRouteItsPathQueryAndBody) {
                                                  hdr, R"({"id": "q1", "on": false})")));
   ASSERT_TRUE(exchange(loop.port(), request_text("POST", "/api/y", hdr, "not json at all")));
   ASSERT_TRUE(exchange(loop.port(), request_text("GET", "/api/z?", hdr)));
-  // A chunked body, sent after the server's interim answer.
-  auto chunked =
-      exchange(loop.port(), "POST /api/chunked HTTP/1.1\r\n" + loop.host() + "\r\n" + loop.token() +
-                                "\r\nTransfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n"
-                                "5\r\n[1, 2\r\n4\r\n, 3]\r\n0\r\n\r\n");
-  ASSERT_TRUE(chunked);
-  EXPECT_TRUE(chunked->had_continue);
+  // A chunked body, sent only once the server has given its interim answer.
+  {
+    const int fd = testing::connect_local(loop.port());
+    ASSERT_GE(fd, 0);
+    testing::send_text(fd, "POST /api/chunked HTTP/1.1\r\n" + loop.host() + "\r\n" + loop.token() +
+                               "\r\nTransfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n");
+    const timeval limit{5, 0};  // a server that never answers fails the test, not hangs it
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string interim;
+    char c;
+    while (!interim.ends_with("\r\n\r\n") && ::recv(fd, &c, 1, 0) == 1) interim += c;
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    testing::send_text(fd, "5\r\n[1, 2\r\n4\r\n, 3]\r\n0\r\n\r\n");
+    auto reply = testing::parse_reply(testing::read_until_closed(fd, 5s));
+    ::close(fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);  // the stub's unknown endpoint: the request was routed
+  }
 
   const auto calls = router.calls();
   ASSERT_EQ(calls.size(), 4u);
