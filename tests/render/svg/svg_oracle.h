@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/atomic_file.h"
 #include "render/image/png_encode.h"
 #include "render/image/rgba_image.h"
 
@@ -34,7 +35,8 @@ inline bool use_resource_fonts_for_oracle() {
 #endif
   std::filesystem::create_directories(dir);
   const std::filesystem::path conf = dir / "fonts.conf";
-  std::ofstream out(conf);
+  // Test programs running side by side each write it: a rename keeps every reader's copy whole.
+  std::ostringstream out;
   out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
       << "<dir>" << resources_fonts().string() << "</dir>\n"
       << "<alias binding=\"same\"><family>serif</family><prefer><family>Instrument Serif</family>"
@@ -52,9 +54,9 @@ inline bool use_resource_fonts_for_oracle() {
          "<double>0.2</double><double>0</double><double>1</double></matrix></times></edit>"
          "<edit name=\"slant\" mode=\"assign\"><const>oblique</const></edit></match>\n"
       << "</fontconfig>\n";
-  out.close();
+  const bool written = write_file_atomically(conf, out.str(), {.sync = false}).has_value();
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-  return true;
+  return written;
 }
 
 inline const bool kOracleFontsReady = use_resource_fonts_for_oracle();
