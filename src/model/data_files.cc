@@ -15,9 +15,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/utf8.h"
 #include "model/app_log.h"
-#include "model/atomic_file.h"
 #include "model/folders.h"
 #include "model/settings_json.h"
 #include "model/store_json.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "platform/replace_file.h"
+#include "base/atomic_file.h"
 
 namespace vt {
 
@@ -104,7 +104,7 @@ int run_powershell_standin(const std::vector<std::string>& args,
                                       {"description", script->description}};
   const std::string text =
       record.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  return replace_file(file, text) ? 0 : 1;
+  return write_file_atomically(file, text) ? 0 : 1;
 }
 
 }  // namespace vt

@@ -16,10 +16,10 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/atomic_file.h"
 #include "base/unique_fd.h"
 #include "base/utf16.h"
 #include "platform/powershell.h"
-#include "platform/replace_file.h"
 #include "platform/sim_json.h"
 
 namespace vt {
@@ -140,8 +140,9 @@ class Session {
 
   CallStatus save() {
     if (!changed) return {};
-    if (auto s = replace_file(folder_ / "desktop.json", sim_state_text(state_)); !s)
-      return call_failed(io_code(form_), s.error().full());
+    const fs::path file = folder_ / "desktop.json";
+    if (auto s = write_file_atomically(file, sim_state_text(state_)); !s)
+      return call_failed(io_code(form_), fmt::format("{}: {}", file.string(), s.error().full()));
     changed = false;
     return {};
   }
@@ -240,8 +241,8 @@ void copy_to_themes(const std::string& picture, std::size_t index) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (!in) return;
-  (void)replace_file(themes / fmt::format("Transcoded_{:03}", index), bytes.view());
-  (void)replace_file(themes / "TranscodedWallpaper", bytes.view());
+  (void)write_file_atomically(themes / fmt::format("Transcoded_{:03}", index), bytes.view());
+  (void)write_file_atomically(themes / "TranscodedWallpaper", bytes.view());
 }
 
 class SimWallpaperObject final : public DesktopWallpaper {

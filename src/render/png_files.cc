@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 #include "render/image/image_resize.h"
 #include "render/image/png_encode.h"
 

@@ -1,4 +1,4 @@
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "file_bytes.h"
+#include "../model/file_bytes.h"
 
 namespace vt {
 namespace {
