@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "model/app_log.h"
-#include "model/atomic_file.h"
 #include "model/folders.h"
 #include "platform/processes.h"
 #include "server/http_server.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 #include "render/image/png_encode.h"
 #include "render/image/rgba_image.h"
 
