@@ -108,7 +108,12 @@ TEST(HostileInput, TwoThousandBadRequestsLeaveTheServerServing) {
   EXPECT_EQ(last->status, 200);
   EXPECT_FALSE(loop.ended());
   // Flat: 1,800 bad requests later the process holds at most a few MiB more than after 200.
+  // (The address sanitizer keeps freed memory aside on purpose, so it is not measured there.)
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(resident_kib() - rss_after_warmup, 8 * 1024);
+#else
+  (void)rss_after_warmup;
+#endif
 }
 
 }  // namespace
