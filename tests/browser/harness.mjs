@@ -1,6 +1,9 @@
 // Starts Debian's chromium through playwright-core and opens the settings page in it, recording
 // what a test checks afterwards: console messages, page errors and every request's address.
-import { existsSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM = process.env.VT_CHROMIUM || '/usr/bin/chromium';
@@ -36,3 +39,34 @@ export async function open(browser, url, { width = 1180, height = 860, ready = t
 export const draft = (page) => page.evaluate(() => S);
 export const savedSettings = (page) => page.evaluate(() => saved);
 export const barShown = (page) => page.locator('#savebar').isVisible();
+
+// The program's own settings server (vt_page_server) in a temporary data folder: its address
+// comes from "settings-url.txt", its state from the file the test writes.
+export const PAGE_SERVER = process.env.VT_PAGE_SERVER;
+
+export async function startPageServer(state) {
+  const dir = mkdtempSync(join(tmpdir(), 'vt-page-'));
+  const stateFile = join(dir, 'state.json');
+  writeFileSync(stateFile, JSON.stringify(state));
+  const child = spawn(PAGE_SERVER, [stateFile], {
+    env: { ...process.env, VISTANE_DATA_DIR: dir, VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0' },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const urlFile = join(dir, 'local', 'settings-url.txt');
+  for (let i = 0; i < 200 && !existsSync(urlFile); i++) await new Promise((ok) => setTimeout(ok, 25));
+  if (!existsSync(urlFile)) {
+    child.kill('SIGKILL');
+    throw new Error('the settings server wrote no address');
+  }
+  const ended = new Promise((ok) => child.once('exit', ok));
+  return {
+    url: readFileSync(urlFile, 'utf8'),
+    state: () => JSON.parse(readFileSync(stateFile, 'utf8')),
+    setState: (s) => writeFileSync(stateFile, JSON.stringify(s)),
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await ended;
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -6,8 +6,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { FakeApp } from './fake_app.mjs';
 import { fakeState } from './fake_state.mjs';
-import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, savedSettings,
-  WEB_DIR } from './harness.mjs';
+import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, PAGE_SERVER,
+  savedSettings, startPageServer, WEB_DIR } from './harness.mjs';
 
 const skip = haveChromium ? false : 'chromium is not installed (scripts/bootstrap installs it)';
 let browser;
@@ -543,5 +543,80 @@ describe('settings page', { skip, timeout: 120000 }, () => {
       }
     }
     await context.close();
+  });
+});
+
+describe('settings page on the program\'s settings server', {
+  skip: skip || (PAGE_SERVER ? false : 'VT_PAGE_SERVER is not set (ctest sets it)'),
+  timeout: 120000,
+}, () => {
+  let server;
+  before(async () => {
+    browser = await launch();
+    server = await startPageServer(fakeState(DATA_DIR));
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.stop();
+  });
+
+  test('the compiled-in page starts under the server\'s content policy', async () => {
+    const context = await browser.newContext({ viewport: { width: 1180, height: 860 } });
+    const page = await context.newPage();
+    const seen = { console: [], urls: [], errors: [] };
+    page.on('console', (m) => seen.console.push(m.text()));
+    page.on('pageerror', (e) => seen.errors.push(String(e)));
+    page.on('request', (r) => seen.urls.push(r.url()));
+    const t0 = Date.now();
+    const response = await page.goto(server.url);
+    await page.waitForFunction(() => saved !== null);
+    const drawn = Date.now() - t0;
+    await page.waitForFunction(() => {
+      const img = document.getElementById('preview-main');
+      return img.src !== '' && img.complete && img.naturalWidth > 0;
+    });
+    console.log(`start-up on the program's server: first state drawn after ${drawn} ms, ` +
+      `main preview after ${Date.now() - t0} ms`);
+    assert.match(response.headers()['content-security-policy'], /script-src 'self'/);
+    assert.equal(await page.textContent('#status'), 'Ready');
+    await page.click('#nav [data-pane="about"]');
+    assert.ok(await page.locator('img.lockup').evaluate((i) => i.complete && i.naturalWidth > 0));
+    assert.deepEqual(seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:)/.test(u)), []);
+    assert.deepEqual(seen.console.filter((m) => /Content Security Policy|Refused to/i.test(m)), []);
+    assert.deepEqual(seen.errors, []);
+    await context.close();
+  });
+
+  test('draft previews and Save pass the server\'s checks and keep the app\'s change', async () => {
+    const { page, context } = await open(browser, server.url);
+    await page.click('#accent-swatches [data-accent="#C9B4FF"]');
+    const before = await page.getAttribute('#preview-main', 'src');
+    await page.waitForFunction((old) => {
+      const img = document.getElementById('preview-main');
+      return img.src !== old && img.complete;
+    }, before);
+    // The app changes hide_goals after the page loaded; the save keeps it.
+    const s = server.state();
+    s.settings.hide_goals = true;
+    server.setState(s);
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => !saving && !dirty());
+    const stored = server.state().settings;
+    assert.equal(stored.accent, '#C9B4FF');
+    assert.equal(stored.hide_goals, true);
+    assert.equal(await barShown(page), false);
+    await context.close();
+  });
+
+  test('without a token, or with a stale one, the page says so', async () => {
+    const { page, context } = await open(browser, server.url.replace(/#.*/, ''), { ready: false });
+    await page.waitForFunction(() => document.body.children.length === 1);
+    assert.equal(await page.textContent('body'), 'Open the settings from the tray icon.');
+    await context.close();
+    const stale = await open(browser, server.url.replace(/#.*/, '#' + '0'.repeat(32)), { ready: false });
+    const page2 = stale.page;
+    await page2.waitForFunction(() => document.getElementById('status').textContent !== 'Loading…');
+    assert.equal(await page2.textContent('#status'), 'The app is not running: bad token');
+    await stale.context.close();
   });
 });
