@@ -41,32 +41,34 @@ export const savedSettings = (page) => page.evaluate(() => saved);
 export const barShown = (page) => page.locator('#savebar').isVisible();
 
 // The program's own settings server (vt_page_server) in a temporary data folder: its address
-// comes from "settings-url.txt", its state from the file the test writes.
+// comes from "settings-url.txt"; its settings are the folder's "settings.json", which a test
+// may change on disk as the tray would.
 export const PAGE_SERVER = process.env.VT_PAGE_SERVER;
 
-export async function startPageServer(state) {
+export async function startPageServer() {
   const dir = mkdtempSync(join(tmpdir(), 'vt-page-'));
-  const stateFile = join(dir, 'state.json');
-  writeFileSync(stateFile, JSON.stringify(state));
-  const child = spawn(PAGE_SERVER, [stateFile], {
+  const settingsFile = join(dir, 'settings.json');
+  const child = spawn(PAGE_SERVER, [], {
     env: { ...process.env, VISTANE_DATA_DIR: dir, VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0' },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
+  const ended = new Promise((ok) => child.once('exit', ok));
   const urlFile = join(dir, 'local', 'settings-url.txt');
   for (let i = 0; i < 200 && !existsSync(urlFile); i++) await new Promise((ok) => setTimeout(ok, 25));
+  const stop = async () => {
+    if (child.exitCode === null) child.kill('SIGTERM');
+    await ended;
+    rmSync(dir, { recursive: true, force: true });
+  };
   if (!existsSync(urlFile)) {
-    child.kill('SIGKILL');
+    await stop();
     throw new Error('the settings server wrote no address');
   }
-  const ended = new Promise((ok) => child.once('exit', ok));
   return {
     url: readFileSync(urlFile, 'utf8'),
-    state: () => JSON.parse(readFileSync(stateFile, 'utf8')),
-    setState: (s) => writeFileSync(stateFile, JSON.stringify(s)),
-    async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await ended;
-      rmSync(dir, { recursive: true, force: true });
-    },
+    dir,
+    settings: () => JSON.parse(readFileSync(settingsFile, 'utf8')),
+    writeSettings: (s) => writeFileSync(settingsFile, JSON.stringify(s, null, 2)),
+    stop,
   };
 }

@@ -1,69 +1,68 @@
 // The browser tests' server: the program's own settings server (request loop, checks, page
-// files compiled in, "settings-url.txt" under VT_NO_BROWSER) with a stand-in router, until the
-// app's routes can run here. The state reply is read from the JSON file named on the command
-// line at every request, so a test can change it between two calls; a save writes its body
-// into that file's "settings"; previews are plain grey pictures of the asked width.
+// files compiled in, "settings-url.txt" under VT_NO_BROWSER) and its API routes over the data
+// folder's "settings.json" and "store.json", read afresh at every request so that a test can
+// change them on disk meanwhile, as the tray does. Two fixed monitors stand in for the desktop.
+// The settings save and the previews are not in this build yet; until they are, a save writes
+// the posted record to "settings.json" and a preview is a plain grey picture of the asked width.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "model/json_value.h"
+#include "model/data_files.h"
+#include "model/settings_json.h"
 #include "render/png_files.h"
 #include "server/api_reply.h"
+#include "server/api_routes.h"
 #include "server/settings_server.h"
 
 namespace {
 
-vt::Result<vt::Json> read_state(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto value = vt::json_value_from_text(text);
-  if (!value) return std::unexpected(vt::Error(fmt::format("state file: {}", file)));
-  return *value;
+std::vector<vt::DesktopMonitor> monitors() {
+  vt::DesktopMonitor main{"\\\\.\\DISPLAY1", 0, 0, 0, 2560, 1440, 0, 0, 2560, 1392, true};
+  vt::DesktopMonitor side{"\\\\.\\DISPLAY2", 1, 2560, 0, 1920, 1080, 0, 0, 1920, 1080, false};
+  return {main, side};
 }
 
-vt::ApiReply route(const std::string& file, std::string_view path, std::string_view query,
-                   const vt::Json& body) {
-  if (path == "/api/ping") return vt::ok_reply();
-  if (path == "/api/state") {
-    auto state = read_state(file);
-    return state ? vt::ApiReply::of_json(*state) : vt::ApiReply::of_error(state.error());
+vt::ApiReply save_posted_settings(const vt::Json& body) {
+  auto settings = vt::settings_from_json_value(body);
+  if (!settings) return vt::ApiReply::of_error(vt::Error(settings.error().message));
+  if (auto saved = vt::save_settings(*settings); !saved) {
+    return vt::ApiReply::of_error(vt::settings_write_error(saved.error()));
   }
-  if (path == "/api/settings") {
-    auto state = read_state(file);
-    if (!state) return vt::ApiReply::of_error(state.error());
-    (*state)["settings"] = body;
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << vt::json_value_to_text(*state);
-    return vt::ok_reply();
-  }
-  if (path == "/api/preview") {
-    const std::string w = vt::query_value(query, "w").value_or("640");
-    const std::uint32_t width = std::clamp<std::uint32_t>(std::stoul("0" + w), 160, 1280);
-    vt::RenderedImage picture{width, width * 9 / 16, {}};
-    picture.pixels.assign(std::size_t{picture.width} * picture.height * 4, 0x50);
-    for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xFF;
-    auto png = vt::encode_preview_png(picture, width);
-    return png ? vt::ApiReply::of_png(std::move(*png)) : vt::ApiReply::of_error(png.error());
-  }
-  return vt::ApiReply::of_error(vt::Error(fmt::format("unknown endpoint {}", path)));
+  return vt::ok_reply();
+}
+
+vt::ApiReply grey_preview(std::string_view query) {
+  const std::string w = vt::query_value(query, "w").value_or("");
+  const bool digits = !w.empty() && w.size() < 6 && std::all_of(w.begin(), w.end(), ::isdigit);
+  const std::uint32_t width = std::clamp<std::uint32_t>(digits ? std::stoul(w) : 640, 160, 1280);
+  vt::RenderedImage picture{width, width * 9 / 16, {}};
+  picture.pixels.assign(std::size_t{picture.width} * picture.height * 4, 0x50);
+  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xFF;
+  auto png = vt::encode_preview_png(picture, width);
+  return png ? vt::ApiReply::of_png(std::move(*png)) : vt::ApiReply::of_error(png.error());
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vt_page_server <state.json>\n");
-    return 2;
-  }
-  const std::string file = argv[1];
+int main() {
+  vt::AppAccess app;
+  app.copy_settings = [] { return vt::load_settings(); };
+  app.copy_store = [] { return vt::load_store(); };
+  app.status = [] { return std::string(); };
+  app.send_worker_command = [](vt::WorkerRequest) {};
+  app.list_monitors = [] { return vt::Result<std::vector<vt::DesktopMonitor>>(monitors()); };
+
   vt::SettingsServerHost& host = vt::settings_server_host();
-  host.open("", [file](std::string_view path, std::string_view query, const vt::Json& body) {
-    return route(file, path, query, body);
+  host.open("", [&app](std::string_view path, std::string_view query, const vt::Json& body) {
+    if (path == "/api/settings") return save_posted_settings(body);
+    if (path == "/api/preview") return grey_preview(query);
+    return vt::route_api_request(app, path, query, body);
   });
   // Until the idle stop, or until the test ends this process.
   while (host.running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,6 +1,6 @@
 // The settings page in headless chromium against the test's fake app (fake_app.mjs).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -553,7 +553,7 @@ describe('settings page on the program\'s settings server', {
   let server;
   before(async () => {
     browser = await launch();
-    server = await startPageServer(fakeState(DATA_DIR));
+    server = await startPageServer();
   });
   after(async () => {
     if (browser) await browser.close();
@@ -595,13 +595,12 @@ describe('settings page on the program\'s settings server', {
       const img = document.getElementById('preview-main');
       return img.src !== old && img.complete;
     }, before);
-    // The app changes hide_goals after the page loaded; the save keeps it.
-    const s = server.state();
-    s.settings.hide_goals = true;
-    server.setState(s);
+    // The tray changes hide_goals in "settings.json" after the page loaded; the save keeps it.
+    assert.equal(existsSync(join(server.dir, 'settings.json')), false);
+    server.writeSettings({ ...(await savedSettings(page)), hide_goals: true });
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => !saving && !dirty());
-    const stored = server.state().settings;
+    const stored = server.settings();
     assert.equal(stored.accent, '#C9B4FF');
     assert.equal(stored.hide_goals, true);
     assert.equal(await barShown(page), false);
