@@ -29,6 +29,15 @@ async function openApp(change, options) {
 
 const settle = (page) => page.waitForTimeout(450);  // past the 350 ms preview timer
 
+// Polls until `ok()` holds, for at most 10 s: a loaded machine answers late, never wrongly.
+async function until(ok, what) {
+  for (let i = 0; i < 400; i++) {
+    if (ok()) return;
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  assert.fail('timed out waiting for ' + what);
+}
+
 describe('settings page', { skip, timeout: 120000 }, () => {
   before(async () => { browser = await launch(); });
   after(async () => {
@@ -398,6 +407,7 @@ describe('settings page', { skip, timeout: 120000 }, () => {
 
   test('previews are fetched by GET when clean and by POST with the draft when dirty', async () => {
     const { app, page, context } = await openApp();
+    await until(() => app.calls('/api/preview').length >= 5, 'the first previews');
     await settle(page);
     const first = app.calls('/api/preview');
     // The page asks in this order; the fake may take them in another.
@@ -413,6 +423,7 @@ describe('settings page', { skip, timeout: 120000 }, () => {
     await page.click('#accent-swatches [data-accent="#7EE0C2"]');
     await page.click('#accent-swatches [data-accent="#FF6183"]');
     await page.click('#template-tiles [data-template="d"]');
+    await until(() => app.calls('/api/preview').length >= 14, 'the draft previews');
     await settle(page);
     const posts = app.calls('/api/preview');
     assert.equal(posts.length, 5 + 9);
@@ -424,19 +435,22 @@ describe('settings page', { skip, timeout: 120000 }, () => {
     // A look choice redraws nothing of the look tiles.
     app.requests.length = 0;
     await page.click('#look-tiles [data-look="ink"]');
+    await until(() => app.calls('/api/preview').length >= 5, 'the previews after a look choice');
     await settle(page);
     assert.equal(app.calls('/api/preview').length, 5);
     // A monitor chip fetches at once.
     app.requests.length = 0;
     await page.locator('#monitor-chips [data-monitor]').nth(1).click();
-    await page.waitForTimeout(100);
-    assert.ok(app.calls('/api/preview').some((r) => r.query === 'monitor=%5C%5C.%5CDISPLAY2&w=904'));
+    await until(() => app.calls('/api/preview').some((r) => r.query === 'monitor=%5C%5C.%5CDISPLAY2&w=904'),
+      'the other monitor\'s preview');
     await context.close();
   });
 
   test('a late preview answer is dropped', async () => {
     const { app, page, context } = await openApp();
-    await settle(page);
+    const shown = () => page.getAttribute('#preview-main', 'src');
+    await page.waitForFunction(() => document.getElementById('preview-main').src !== '');
+    const initial = await shown();
     let releaseFirst;
     const firstHeld = new Promise((ok) => { releaseFirst = ok; });
     let mainCalls = 0;
@@ -444,11 +458,14 @@ describe('settings page', { skip, timeout: 120000 }, () => {
     app.previewColour = (query, body) => (body && body.settings.accent === '#74C7FF'
       ? [200, 10, 10] : [10, 200, 10]);
     await page.click('#accent-swatches [data-accent="#74C7FF"]');
-    await settle(page);   // first main preview asked, its answer held
+    await until(() => mainCalls === 1, 'the first main preview');  // its answer held
     await page.click('#accent-swatches [data-accent="#C9B4FF"]');
-    await settle(page);   // second asked and answered
-    await page.waitForFunction(() => document.getElementById('preview-main').complete);
-    const shownAfterSecond = await page.getAttribute('#preview-main', 'src');
+    await until(() => mainCalls === 2, 'the second main preview');
+    await page.waitForFunction((old) => {
+      const img = document.getElementById('preview-main');
+      return img.src !== old && img.complete;
+    }, initial);
+    const shownAfterSecond = await shown();
     releaseFirst();
     await page.waitForTimeout(200);
     assert.equal(await page.getAttribute('#preview-main', 'src'), shownAfterSecond);
