@@ -12,25 +12,10 @@
 #include <vector>
 
 #include "base/error.h"
+#include "desktop/desktop_monitor.h"
 #include "platform/desktop_platform.h"
 
 namespace vt {
-
-struct DesktopMonitor {
-  std::string id;           // the monitor device path
-  std::uint64_t index = 0;  // among the monitors kept, 0 first
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t width = 1;
-  std::int32_t height = 1;
-  std::int32_t work_x = 0;  // offset of the work area from the monitor's corner
-  std::int32_t work_y = 0;
-  std::int32_t work_width = 0;
-  std::int32_t work_height = 0;
-  bool primary = false;
-
-  friend bool operator==(const DesktopMonitor&, const DesktopMonitor&) = default;
-};
 
 // DESKTOP_WALLPAPER_POSITION; the program sets only Fill.
 enum WallpaperPosition : std::int32_t {
