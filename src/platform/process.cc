@@ -5,6 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <system_error>
+#include <thread>
+
 extern char** environ;
 
 namespace vt {
@@ -14,6 +17,21 @@ namespace {
 class SpawnedChild final : public ChildProcess {
  public:
   explicit SpawnedChild(pid_t pid) : pid_(pid) {}
+  SpawnedChild(const SpawnedChild&) = delete;
+  SpawnedChild& operator=(const SpawnedChild&) = delete;
+  // A child nobody waits for is reaped by a thread of its own when it ends.
+  ~SpawnedChild() override {
+    if (done_) return;
+    try {
+      std::thread([pid = pid_] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread: the ended child stays a zombie until this program ends.
+    }
+  }
 
   Result<int> wait() override {
     if (done_) return code_;

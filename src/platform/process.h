@@ -15,7 +15,7 @@ class ChildProcess {
  public:
   virtual ~ChildProcess() = default;
   // Waits for the end; the exit code (128 + the signal for a process that a signal ended).
-  // Dropping a child without waiting leaves it running.
+  // Dropping a child without waiting leaves it running (and reaped when it ends).
   virtual Result<int> wait() = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -25,6 +27,18 @@ std::string read_file(const fs::path& p) {
 }
 
 class SimDesktopTest : public SimFixture {};
+
+TEST(SimDesktopFolderTest, TheVariableWinsOverTheLocalFolder) {
+  const char* old = std::getenv("VT_SIM_DESKTOP");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("VT_SIM_DESKTOP", "/elsewhere/desk", 1);
+  EXPECT_EQ(sim_desktop_folder("/local/Vistane"), fs::path("/elsewhere/desk"));
+  ::setenv("VT_SIM_DESKTOP", "", 1);
+  EXPECT_EQ(sim_desktop_folder("/local/Vistane"), fs::path("/local/Vistane/sim-desktop"));
+  ::unsetenv("VT_SIM_DESKTOP");
+  EXPECT_EQ(sim_desktop_folder("/local/Vistane"), fs::path("/local/Vistane/sim-desktop"));
+  if (saved) ::setenv("VT_SIM_DESKTOP", saved->c_str(), 1);
+}
 
 TEST_F(SimDesktopTest, FirstUseWritesOneFullHdMonitorAPersonCanRead) {
   EXPECT_FALSE(fs::exists(sim().state_file()));
