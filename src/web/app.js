@@ -883,13 +883,13 @@ function startTimers() {
   }, 8000);
 }
 
+function trayOnly() {
+  const p = document.createElement('p');
+  p.textContent = 'Open the settings from the tray icon.';
+  document.body.replaceChildren(p);
+}
+
 async function start() {
-  if (!TOKEN) {
-    const p = document.createElement('p');
-    p.textContent = 'Open the settings from the tray icon.';
-    document.body.replaceChildren(p);
-    return;
-  }
   wire();
   try {
     await load(true);
@@ -904,6 +904,11 @@ async function start() {
 // The address's query can ask for a pane; the resolutions list reads it too.
 function openFromQuery() {}
 
-// After the parser is done, so the token-less page really is one paragraph.
-if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
-else start();
+if (TOKEN) {
+  start();  // the document above this script is all there; the state is asked for at once
+} else if (document.readyState === 'loading') {
+  // After the parser is done, so the page really is one paragraph.
+  document.addEventListener('DOMContentLoaded', trayOnly);
+} else {
+  trayOnly();
+}

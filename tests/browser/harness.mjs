@@ -42,14 +42,15 @@ export const barShown = (page) => page.locator('#savebar').isVisible();
 
 // The program's own settings server (vt_page_server) in a temporary data folder: its address
 // comes from "settings-url.txt"; its settings are the folder's "settings.json", which a test
-// may change on disk as the tray would.
+// may change on disk as the tray would; its desktop is a simulated one in the same folder.
 export const PAGE_SERVER = process.env.VT_PAGE_SERVER;
 
 export async function startPageServer() {
   const dir = mkdtempSync(join(tmpdir(), 'vt-page-'));
   const settingsFile = join(dir, 'settings.json');
   const child = spawn(PAGE_SERVER, [], {
-    env: { ...process.env, VISTANE_DATA_DIR: dir, VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0' },
+    env: { ...process.env, VISTANE_DATA_DIR: dir, VT_SIM_DESKTOP: join(dir, 'sim-desktop'),
+      VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0' },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   const ended = new Promise((ok) => child.once('exit', ok));

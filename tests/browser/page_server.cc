@@ -1,7 +1,8 @@
 // The browser tests' server: the program's own settings server (request loop, checks, page
 // files compiled in, "settings-url.txt" under VT_NO_BROWSER) and its API routes over the data
 // folder's "settings.json" and "store.json", read afresh at every request so that a test can
-// change them on disk meanwhile, as the tray does. Two fixed monitors stand in for the desktop.
+// change them on disk meanwhile, as the tray does, and the desktop's facts from the simulated
+// desktop of VT_SIM_DESKTOP.
 // The settings save and the previews are not in this build yet; until they are, a save writes
 // the posted record to "settings.json" and a preview is a plain grey picture of the asked width.
 #include <fmt/format.h>
@@ -11,22 +12,16 @@
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "model/data_files.h"
 #include "model/settings_json.h"
 #include "render/png_files.h"
 #include "server/api_reply.h"
 #include "server/api_routes.h"
+#include "server/desktop_access.h"
 #include "server/settings_server.h"
 
 namespace {
-
-std::vector<vt::DesktopMonitor> monitors() {
-  vt::DesktopMonitor main{"\\\\.\\DISPLAY1", 0, 0, 0, 2560, 1440, 0, 0, 2560, 1392, true};
-  vt::DesktopMonitor side{"\\\\.\\DISPLAY2", 1, 2560, 0, 1920, 1080, 0, 0, 1920, 1080, false};
-  return {main, side};
-}
 
 vt::ApiReply save_posted_settings(const vt::Json& body) {
   auto settings = vt::settings_from_json_value(body);
@@ -56,7 +51,7 @@ int main() {
   app.copy_store = [] { return vt::load_store(); };
   app.status = [] { return std::string(); };
   app.send_worker_command = [](vt::WorkerRequest) {};
-  app.list_monitors = [] { return vt::Result<std::vector<vt::DesktopMonitor>>(monitors()); };
+  vt::add_desktop_facts(app);
 
   vt::SettingsServerHost& host = vt::settings_server_host();
   host.open("", [&app](std::string_view path, std::string_view query, const vt::Json& body) {

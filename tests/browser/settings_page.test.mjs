@@ -596,6 +596,7 @@ describe('settings page on the program\'s settings server', {
       `main preview after ${Date.now() - t0} ms`);
     assert.match(response.headers()['content-security-policy'], /script-src 'self'/);
     assert.equal(await page.textContent('#status'), 'Ready');
+    assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
     await page.click('#nav [data-pane="about"]');
     assert.ok(await page.locator('img.lockup').evaluate((i) => i.complete && i.naturalWidth > 0));
     assert.deepEqual(seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:)/.test(u)), []);
