@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
+#include "app/handoff.h"
+#include "app/tray_app.h"
 #include "main/command_args.h"
 #include "main/render_command.h"
 #include "model/app_log.h"
@@ -23,6 +26,19 @@ int report_failure(const Error& error) {
   return kExitFailed;
 }
 
+// The notification-area application. Its worker and other threads are never joined and still
+// use the shared state, so the process ends here without running a destructor under them.
+[[noreturn]] void run_application(std::span<const std::string> args) {
+  int code = kExitOk;
+  if (auto ran = run_tray_app(args); !ran) {
+    append_log(fmt::format("app error: {:#}", ran.error()));
+    code = kExitFailed;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
 }  // namespace
 
 int program_main(std::span<const std::string> args) {
@@ -33,12 +49,13 @@ int program_main(std::span<const std::string> args) {
       break;
     }
   }
-  if (word.empty()) {
-    // The notification-area application (and the screen saver) are not part of this build.
-    fmt::print(stderr,
-               "vistane: the notification-area application is not available in this "
-               "build (try --render FILE)\n");
-    return kExitNotAvailable;
+  if (word.empty()) run_application(args);
+  if (word == "--apply" || word == "--restore") {
+    if (hand_off_to_running_instance(args)) {
+      fmt::print("handed to the running app\n");
+      std::fflush(stdout);
+      return kExitOk;
+    }
   }
   if (word != "--render") {
     fmt::print(stderr, "vistane: {} is not available in this build\n", word);

@@ -274,12 +274,6 @@ TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
     const char* err;
   };
   const Case cases[] = {
-      {{},
-       "vistane: the notification-area application is not available in this build (try "
-       "--render FILE)\n"},
-      {{"--next", "--hidden"},
-       "vistane: the notification-area application is not available in "
-       "this build (try --render FILE)\n"},
       {{"--doctor", "--no-apply"}, "vistane: --doctor is not available in this build\n"},
       // The first command word by its order, not its place.
       {{"--restore", "--migrate"}, "vistane: --migrate is not available in this build\n"},
