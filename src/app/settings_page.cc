@@ -1,15 +1,36 @@
 #include "app/settings_page.h"
 
-#include <fmt/format.h>
+#include <memory>
 
-#include "model/app_log.h"
+#include "app/app_state.h"
+#include "model/data_files.h"
+#include "server/api_routes.h"
+#include "server/settings_server.h"
 
 namespace vt {
 
-// The settings server is not part of this build yet: the request is only logged.
+AppAccess app_access(AppState& state) {
+  AppAccess access;
+  access.copy_settings = [&state] { return copy_settings(state); };
+  access.copy_store = [&state] {
+    return state.store.with([](const Store& s) { return clone_store(s); });
+  };
+  access.status = [&state] { return state.status.get(); };
+  access.send_worker_command = [&state](WorkerRequest request) {
+    send_worker_command(state, static_cast<WorkerCommand>(request));
+  };
+  return access;
+}
+
 void open_settings_page(std::string_view query) {
-  append_log(fmt::format("settings page{}{}: not available in this build", query.empty() ? "" : " ",
-                         query));
+  auto state = app_state();
+  if (!state) return;
+  // The record lives as long as the process, like the server thread that reads it.
+  auto access = std::make_shared<AppAccess>(app_access(*state));
+  settings_server_host().open(query, [state, access](std::string_view path,
+                                                     std::string_view q, const Json& body) {
+    return route_api_request(*access, path, q, body);
+  });
 }
 
 }  // namespace vt

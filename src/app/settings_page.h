@@ -3,9 +3,17 @@
 
 #include <string_view>
 
+#include "server/app_access.h"
+
 namespace vt {
 
-// The query (such as "?res=week") goes into the page's address; empty for the plain page.
+struct AppState;
+
+// What the settings server reaches of the shared state.
+AppAccess app_access(AppState& state);
+
+// Starts the settings server when none runs and opens the page; the query (such as
+// "?res=week") goes into its address. Nothing before the shared state exists.
 void open_settings_page(std::string_view query);
 
 }  // namespace vt

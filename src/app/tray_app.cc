@@ -48,7 +48,7 @@ class ProgramTrayServices final : public TrayServices {
   void start_desktop_shortcut(bool) override {}
 
   Status make_window(AppState& state) override {
-    // The window and the hand-off socket live as long as the process.
+    // The window lives as long as the process.
     auto* window = new MessageWindow(tray_window_proc);
     auto server = HandoffServer::start(handoff_socket_path(), [window](const CopyData& data) {
       Message message = make_message(WM_COPYDATA);
@@ -56,7 +56,7 @@ class ProgramTrayServices final : public TrayServices {
       return window->send(std::move(message), kHandoffDeliverTimeout).value_or(0);
     });
     if (!server) return fail(server.error().context("CreateWindowExW failed"));
-    static_cast<void>(server->release());
+    server_ = std::move(*server);
     state.tray_window.store(window);
     set_taskbar_created_message(register_window_message("TaskbarCreated"));
     update_tray_icon(NotifyIconOp::kAdd);
@@ -70,6 +70,13 @@ class ProgramTrayServices final : public TrayServices {
   void open_settings_page() override { vt::open_settings_page(""); }
   // The update check is not part of this build.
   void start_update_thread() override {}
+
+  // Waits until a hand-off being answered has its reply written, then closes the socket: a
+  // "--quit" must hear back before this process ends, or it would try again.
+  void stop_handoff() { server_.reset(); }
+
+ private:
+  std::unique_ptr<HandoffServer> server_;
 };
 
 }  // namespace
@@ -137,6 +144,7 @@ Status run_tray_app(std::span<const std::string> args) {
   auto state = start_tray_app(args, services);
   if (!state) return fail(state.error());
   (*state)->tray_window.load()->run_message_loop();
+  services.stop_handoff();
 
   update_tray_icon(NotifyIconOp::kDelete);
   send_worker_command(**state, WorkerCommand::Quit);

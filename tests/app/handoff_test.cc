@@ -9,6 +9,7 @@
 #include "app/tray_window.h"
 #include "app_fixture.h"
 #include "platform/handoff_channel.h"
+#include "server/settings_server.h"
 
 namespace vt {
 namespace {
@@ -111,14 +112,16 @@ TEST(ReceiveHandoff, EachCommandLineBecomesOneAction) {
       {"bad bytes become U+FFFD and no word", "\xff--next", {}, true, false},
       {"bad bytes elsewhere leave the word", "\xff --next", {WorkerCommand::Next}, false, false},
   };
+  ::setenv("VT_NO_BROWSER", "1", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunningState running;
     const CopyData data = frame(c.text);
     EXPECT_EQ(receive_handoff(&data), kHandoffReply);
     EXPECT_EQ(running.commands(), c.commands);
-    const bool opened = running.data.log().find("settings page") != std::string::npos;
-    EXPECT_EQ(opened, c.settings_page);
+    // Under VT_NO_BROWSER the page's address goes to a file instead of a browser.
+    EXPECT_EQ(std::filesystem::exists(local_dir() / "settings-url.txt"), c.settings_page);
+    settings_server_host().stop();
     EXPECT_EQ(running.quit_posted(), c.quit);
   }
 }
