@@ -8,6 +8,8 @@
 #include "app/settings_page.h"
 #include "app/tray_window.h"
 #include "app/worker.h"
+#include "desktop/shell_entries.h"
+#include "desktop/wallpaper_system.h"
 #include "model/app_log.h"
 #include "model/data_files.h"
 #include "model/folders.h"
@@ -42,10 +44,18 @@ class ProgramTrayServices final : public TrayServices {
     }).detach();
   }
 
-  // The shell entries come with the desktop layer; until then nothing is written.
-  bool set_desktop_menu(bool) override { return false; }
-  bool set_launch_at_login(bool) override { return false; }
-  void start_desktop_shortcut(bool) override {}
+  bool set_desktop_menu(bool on) override {
+    return vt::set_desktop_menu(process_desktop_platform().registry, exe_path_text(), on);
+  }
+  bool set_launch_at_login(bool on) override {
+    return vt::set_launch_at_login(process_desktop_platform().registry, exe_path_text(), on);
+  }
+  // The shortcut runs a PowerShell script; nobody waits for it.
+  void start_desktop_shortcut(bool on) override {
+    std::thread([on] {
+      vt::set_desktop_shortcut(process_desktop_platform().processes, exe_path_text(), on);
+    }).detach();
+  }
 
   Status make_window(AppState& state) override {
     // The window lives as long as the process.

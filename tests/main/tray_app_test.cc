@@ -189,9 +189,13 @@ TEST_F(TrayApp, QuitWithNothingRunningEndsAtOnceAndTouchesNoDataFile) {
 TEST_F(TrayApp, ASecondLaunchHandsItsWordOverAndQuitEndsTheFirst) {
   const pid_t app = start_app();
   ASSERT_TRUE(wait_until([&] { return status_lines() == 1; })) << log();
-  // The first run wrote its settings.
+  // The first run wrote its settings and the three shell entries of the default settings.
   EXPECT_NE(read_file(data() / "settings.json").find("\"first_run_done\": true"),
             std::string::npos);
+  const std::string desktop = read_file(dir_ / "sim" / "desktop.json");
+  EXPECT_NE(desktop.find("VistaneNext"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("--hidden"), std::string::npos) << desktop;
+  EXPECT_TRUE(wait_until([&] { return fs::exists(dir_ / "sim" / "Desktop" / "Next wallpaper.lnk"); }));
 
   const auto t0 = Clock::now();
   EXPECT_EQ(run({"--next"}), 0);
