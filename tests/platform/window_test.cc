@@ -132,26 +132,27 @@ TEST(MessageWindow, SendTimesOutWhenTheWindowDoesNotAnswer) {
   EXPECT_EQ(ui.window().send(make_message(WM_APP + 1), 2s), 1);
 }
 
-TEST(MessageWindow, ABusyProcedureGetsOneTimerTickNotAPile) {
-  std::atomic<int> ticks{0};
-  std::atomic<bool> busy{true};
-  WindowThread ui([&](MessageWindow& w, const Message& m) -> std::intptr_t {
-    if (m.message == WM_APP) {
-      w.set_timer(1, 10ms);
-      // Twenty intervals pass while the procedure is busy.
-      std::this_thread::sleep_for(200ms);
-      busy = false;
-    }
+TEST(MessageWindow, ABusyWindowGetsOneTimerTickNotAPile) {
+  int ticks = 0;
+  MessageWindow window([&](MessageWindow&, const Message& m) -> std::intptr_t {
     if (m.message == WM_TIMER && m.wparam == 1) ++ticks;
     return 0;
   });
-  ui.window().post(make_message(WM_APP));
-  while (busy) std::this_thread::sleep_for(1ms);
-  // Right after the busy stretch at most one tick may have been made.
-  EXPECT_LE(ticks.load(), 1);
-  std::this_thread::sleep_for(55ms);
-  EXPECT_GE(ticks.load(), 2);
-  EXPECT_LE(ticks.load(), 7);
+  window.set_timer(1, 50ms);
+  // Six intervals pass while nobody takes messages: one tick waits, not six.
+  std::this_thread::sleep_for(300ms);
+  window.pump_waiting();
+  EXPECT_EQ(ticks, 1);
+  // The next one is due an interval after that tick.
+  window.pump_waiting();
+  EXPECT_EQ(ticks, 1);
+  std::this_thread::sleep_for(60ms);
+  window.pump_waiting();
+  EXPECT_EQ(ticks, 2);
+  window.kill_timer(1);
+  std::this_thread::sleep_for(60ms);
+  window.pump_waiting();
+  EXPECT_EQ(ticks, 2);
 }
 
 TEST(MessageWindow, QuitEndsTheLoopWithItsCodeAfterThePostedMessages) {
