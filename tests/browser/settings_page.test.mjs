@@ -597,6 +597,10 @@ describe('settings page on the program\'s settings server', {
     assert.match(response.headers()['content-security-policy'], /script-src 'self'/);
     assert.equal(await page.textContent('#status'), 'Ready');
     assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
+    if (OUT_DIR) {
+      mkdirSync(OUT_DIR, { recursive: true });
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-program.png') });
+    }
     await page.click('#nav [data-pane="about"]');
     assert.ok(await page.locator('img.lockup').evaluate((i) => i.complete && i.naturalWidth > 0));
     assert.deepEqual(seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:)/.test(u)), []);
