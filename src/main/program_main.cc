@@ -10,6 +10,7 @@
 #include "app/handoff.h"
 #include "app/tray_app.h"
 #include "main/command_args.h"
+#include "main/one_shot_commands.h"
 #include "main/render_command.h"
 #include "model/app_log.h"
 
@@ -57,15 +58,25 @@ int program_main(std::span<const std::string> args) {
       return kExitOk;
     }
   }
-  if (word != "--render") {
-    fmt::print(stderr, "vistane: {} is not available in this build\n", word);
-    return kExitNotAvailable;
+  if (word == "--render") {
+    auto summary = render_command(args);
+    if (!summary) return report_failure(summary.error());
+    fmt::print("{}\n", *summary);
+    std::fflush(stdout);
+    return kExitOk;
   }
-  auto summary = render_command(args);
-  if (!summary) return report_failure(summary.error());
-  fmt::print("{}\n", *summary);
-  std::fflush(stdout);
-  return kExitOk;
+  // No running instance took them: they run in this process.
+  if (word == "--apply") {
+    // Redraws the current history item, as the tray's Apply does.
+    auto applied = apply_once(2);
+    return applied ? kExitOk : report_failure(applied.error());
+  }
+  if (word == "--restore") {
+    auto restored = restore_command();
+    return restored ? kExitOk : report_failure(restored.error());
+  }
+  fmt::print(stderr, "vistane: {} is not available in this build\n", word);
+  return kExitNotAvailable;
 }
 
 }  // namespace vt

@@ -1,36 +1,18 @@
 // The built program's "--render" command, run as a child process in a folder of its own with a
 // data folder of its own (so the settings are the defaults).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ChildRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vt::testing::ChildRun;
+using vt::testing::read_file;
 
 class RenderCommand : public ::testing::Test {
  protected:
@@ -41,46 +23,9 @@ class RenderCommand : public ::testing::Test {
     fs::create_directories(dir_);
   }
 
-  // Runs the program with these arguments (the program path is added first) in the test's folder.
+  // Runs the program with these arguments in the test's folder.
   ChildRun run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv_s = {VT_VISTANE_EXE};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view kv(*e);
-      if (kv.starts_with("VISTANE_DATA_DIR=") || kv.starts_with("VT_DATA_DIR=") ||
-          kv.starts_with("VT_PROFILE=")) {
-        continue;
-      }
-      env_s.emplace_back(kv);
-    }
-    env_s.push_back("VISTANE_DATA_DIR=" + (dir_ / "data").string());
-    std::vector<char*> envp;
-    for (auto& e : env_s) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ChildRun r;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(out);
-    r.err = read_file(err);
-    return r;
+    return vt::testing::run_vistane(dir_, args);
   }
 
   // Width and height from a PNG file's header; (0, 0) when it is none.
@@ -278,8 +223,6 @@ TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
       // The first command word by its order, not its place.
       {{"--restore", "--migrate"}, "vistane: --migrate is not available in this build\n"},
       {{"--uninstall"}, "vistane: --uninstall is not available in this build\n"},
-      {{"--apply"}, "vistane: --apply is not available in this build\n"},
-      {{"--restore"}, "vistane: --restore is not available in this build\n"},
   };
   for (const Case& c : cases) {
     const ChildRun r = run(c.args);
