@@ -40,30 +40,39 @@ export const draft = (page) => page.evaluate(() => S);
 export const savedSettings = (page) => page.evaluate(() => saved);
 export const barShown = (page) => page.locator('#savebar').isVisible();
 
-// The program's own settings server (vt_page_server) in a temporary data folder: its address
-// comes from "settings-url.txt"; its settings are the folder's "settings.json", which a test
-// may change on disk as the tray would; its desktop is a simulated one in the same folder.
+// A settings server in a temporary data folder, over a simulated desktop in the same folder:
+// the program itself (`vistane --settings`) or vt_page_server, the program's server with
+// stand-ins for the save and the previews. Its address comes from "settings-url.txt"; its
+// settings are the folder's "settings.json", which a test may change on disk as the tray would.
+export const PROGRAM = process.env.VT_PROGRAM;
 export const PAGE_SERVER = process.env.VT_PAGE_SERVER;
 
-export async function startPageServer() {
+async function startServer(program, args) {
   const dir = mkdtempSync(join(tmpdir(), 'vt-page-'));
   const settingsFile = join(dir, 'settings.json');
-  const child = spawn(PAGE_SERVER, [], {
+  const child = spawn(program, args, {
+    cwd: dir,
     env: { ...process.env, VISTANE_DATA_DIR: dir, VT_SIM_DESKTOP: join(dir, 'sim-desktop'),
       VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0' },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   const ended = new Promise((ok) => child.once('exit', ok));
   const urlFile = join(dir, 'local', 'settings-url.txt');
-  for (let i = 0; i < 200 && !existsSync(urlFile); i++) await new Promise((ok) => setTimeout(ok, 25));
+  for (let i = 0; i < 400 && !existsSync(urlFile) && child.exitCode === null; i++) {
+    await new Promise((ok) => setTimeout(ok, 25));
+  }
   const stop = async () => {
-    if (child.exitCode === null) child.kill('SIGTERM');
-    await ended;
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      const late = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await ended;
+      clearTimeout(late);
+    }
     rmSync(dir, { recursive: true, force: true });
   };
   if (!existsSync(urlFile)) {
     await stop();
-    throw new Error('the settings server wrote no address');
+    throw new Error(`${program} wrote no settings address`);
   }
   return {
     url: readFileSync(urlFile, 'utf8'),
@@ -73,3 +82,6 @@ export async function startPageServer() {
     stop,
   };
 }
+
+export const startProgram = () => startServer(PROGRAM, ['--settings']);
+export const startPageServer = () => startServer(PAGE_SERVER, []);

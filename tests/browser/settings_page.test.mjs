@@ -6,8 +6,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { FakeApp } from './fake_app.mjs';
 import { fakeState } from './fake_state.mjs';
-import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, PAGE_SERVER,
-  savedSettings, startPageServer, WEB_DIR } from './harness.mjs';
+import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, PAGE_SERVER, PROGRAM,
+  savedSettings, startPageServer, startProgram, WEB_DIR } from './harness.mjs';
 
 const skip = haveChromium ? false : 'chromium is not installed (scripts/bootstrap installs it)';
 let browser;
@@ -563,7 +563,78 @@ describe('settings page', { skip, timeout: 120000 }, () => {
   });
 });
 
-describe('settings page on the program\'s settings server', {
+// The page must start cleanly wherever it is served: the content policy holds, nothing leaves
+// 127.0.0.1, the script raises nothing. Gives the time to the first drawn state.
+async function startsCleanly(url, { preview }) {
+  const context = await browser.newContext({ viewport: { width: 1180, height: 860 } });
+  const page = await context.newPage();
+  const seen = { console: [], urls: [], errors: [] };
+  page.on('console', (m) => seen.console.push(m.text()));
+  page.on('pageerror', (e) => seen.errors.push(String(e)));
+  page.on('request', (r) => seen.urls.push(r.url()));
+  const t0 = Date.now();
+  const response = await page.goto(url);
+  await page.waitForFunction(() => saved !== null);
+  const times = { drawn: Date.now() - t0 };
+  if (preview) {
+    await page.waitForFunction(() => {
+      const img = document.getElementById('preview-main');
+      return img.src !== '' && img.complete && img.naturalWidth > 0;
+    });
+    times.preview = Date.now() - t0;
+  }
+  assert.match(response.headers()['content-security-policy'], /script-src 'self'/);
+  assert.doesNotMatch(await page.textContent('#status'), /^(Loading…|The app is not running)/);
+  await page.click('#nav [data-pane="about"]');
+  assert.ok(await page.locator('img.lockup').evaluate((i) => i.complete && i.naturalWidth > 0));
+  await page.click('#nav [data-pane="wallpaper"]');
+  assert.deepEqual(seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:)/.test(u)), []);
+  assert.deepEqual(seen.console.filter((m) => /Content Security Policy|Refused to/i.test(m)), []);
+  assert.deepEqual(seen.errors, []);
+  return { page, context, times };
+}
+
+describe('settings page on the program', {
+  skip: skip || (PROGRAM ? false : 'VT_PROGRAM is not set (ctest sets it)'),
+  timeout: 120000,
+}, () => {
+  let program;
+  before(async () => {
+    browser = await launch();
+    program = await startProgram();
+  });
+  after(async () => {
+    if (browser) await browser.close();
+    if (program) await program.stop();
+  });
+
+  test('the program opens its page, which starts under its content policy', async () => {
+    const { page, context, times } = await startsCleanly(program.url, { preview: false });
+    console.log(`start-up on the program: first state drawn after ${times.drawn} ms`);
+    // The program's first run wrote its settings; the page's draft is exactly them.
+    const onDisk = program.settings();
+    assert.equal(onDisk.first_run_done, true);
+    assert.deepEqual(await draft(page), onDisk);
+    assert.equal(await page.textContent('#bg-note-photos'),
+      `Free, open-license photos. 5 packs, ${(await page.evaluate(() => state.photos.length))} photos on this PC.`);
+    await context.close();
+  });
+
+  test('without a token, or with a stale one, the page says so', async () => {
+    const { page, context } = await open(browser, program.url.replace(/#.*/, ''), { ready: false });
+    await page.waitForFunction(() => document.body.children.length === 1);
+    assert.equal(await page.textContent('body'), 'Open the settings from the tray icon.');
+    await context.close();
+    const stale = await open(browser, program.url.replace(/#.*/, '#' + '0'.repeat(32)), { ready: false });
+    await stale.page.waitForFunction(() => document.getElementById('status').textContent !== 'Loading…');
+    assert.equal(await stale.page.textContent('#status'), 'The app is not running: bad token');
+    await stale.context.close();
+  });
+});
+
+// The program's own server with stand-ins for the two routes it does not answer yet: the
+// settings save and the previews.
+describe('settings page on the program\'s server with a stand-in save', {
   skip: skip || (PAGE_SERVER ? false : 'VT_PAGE_SERVER is not set (ctest sets it)'),
   timeout: 120000,
 }, () => {
@@ -577,35 +648,15 @@ describe('settings page on the program\'s settings server', {
     if (server) await server.stop();
   });
 
-  test('the compiled-in page starts under the server\'s content policy', async () => {
-    const context = await browser.newContext({ viewport: { width: 1180, height: 860 } });
-    const page = await context.newPage();
-    const seen = { console: [], urls: [], errors: [] };
-    page.on('console', (m) => seen.console.push(m.text()));
-    page.on('pageerror', (e) => seen.errors.push(String(e)));
-    page.on('request', (r) => seen.urls.push(r.url()));
-    const t0 = Date.now();
-    const response = await page.goto(server.url);
-    await page.waitForFunction(() => saved !== null);
-    const drawn = Date.now() - t0;
-    await page.waitForFunction(() => {
-      const img = document.getElementById('preview-main');
-      return img.src !== '' && img.complete && img.naturalWidth > 0;
-    });
-    console.log(`start-up on the program's server: first state drawn after ${drawn} ms, ` +
-      `main preview after ${Date.now() - t0} ms`);
-    assert.match(response.headers()['content-security-policy'], /script-src 'self'/);
-    assert.equal(await page.textContent('#status'), 'Ready');
+  test('the page starts and shows its first preview', async () => {
+    const { page, context, times } = await startsCleanly(server.url, { preview: true });
+    console.log(`start-up on the program's server: first state drawn after ${times.drawn} ms, ` +
+      `main preview after ${times.preview} ms`);
     assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
     if (OUT_DIR) {
       mkdirSync(OUT_DIR, { recursive: true });
       await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-program.png') });
     }
-    await page.click('#nav [data-pane="about"]');
-    assert.ok(await page.locator('img.lockup').evaluate((i) => i.complete && i.naturalWidth > 0));
-    assert.deepEqual(seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:)/.test(u)), []);
-    assert.deepEqual(seen.console.filter((m) => /Content Security Policy|Refused to/i.test(m)), []);
-    assert.deepEqual(seen.errors, []);
     await context.close();
   });
 
@@ -627,17 +678,5 @@ describe('settings page on the program\'s settings server', {
     assert.equal(stored.hide_goals, true);
     assert.equal(await barShown(page), false);
     await context.close();
-  });
-
-  test('without a token, or with a stale one, the page says so', async () => {
-    const { page, context } = await open(browser, server.url.replace(/#.*/, ''), { ready: false });
-    await page.waitForFunction(() => document.body.children.length === 1);
-    assert.equal(await page.textContent('body'), 'Open the settings from the tray icon.');
-    await context.close();
-    const stale = await open(browser, server.url.replace(/#.*/, '#' + '0'.repeat(32)), { ready: false });
-    const page2 = stale.page;
-    await page2.waitForFunction(() => document.getElementById('status').textContent !== 'Loading…');
-    assert.equal(await page2.textContent('#status'), 'The app is not running: bad token');
-    await stale.context.close();
   });
 });
