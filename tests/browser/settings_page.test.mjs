@@ -594,20 +594,23 @@ async function startsCleanly(url, { preview }) {
   return { page, context, times };
 }
 
-describe('settings page on the program', {
-  skip: skip || (PROGRAM ? false : 'VT_PROGRAM is not set (ctest sets it)'),
-  timeout: 120000,
-}, () => {
-  let program;
-  before(async () => {
-    browser = await launch();
-    program = await startProgram();
+// One browser and one server for a block of tests; both end with the block.
+function serverSuite(name, env, start, body) {
+  describe(name, { skip: skip || (env ? false : 'not run outside ctest'), timeout: 120000 }, () => {
+    const server = {};
+    before(async () => {
+      browser = await launch();
+      Object.assign(server, await start());
+    });
+    after(async () => {
+      if (browser) await browser.close();
+      if (server.stop) await server.stop();
+    });
+    body(server);
   });
-  after(async () => {
-    if (browser) await browser.close();
-    if (program) await program.stop();
-  });
+}
 
+serverSuite('settings page on the program', PROGRAM, startProgram, (program) => {
   test('the program opens its page, which starts under its content policy', async () => {
     const { page, context, times } = await startsCleanly(program.url, { preview: false });
     console.log(`start-up on the program: first state drawn after ${times.drawn} ms`);
@@ -634,20 +637,8 @@ describe('settings page on the program', {
 
 // The program's own server with stand-ins for the two routes it does not answer yet: the
 // settings save and the previews.
-describe('settings page on the program\'s server with a stand-in save', {
-  skip: skip || (PAGE_SERVER ? false : 'VT_PAGE_SERVER is not set (ctest sets it)'),
-  timeout: 120000,
-}, () => {
-  let server;
-  before(async () => {
-    browser = await launch();
-    server = await startPageServer();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
-
+serverSuite('settings page on the program\'s server with a stand-in save', PAGE_SERVER,
+  startPageServer, (server) => {
   test('the page starts and shows its first preview', async () => {
     const { page, context, times } = await startsCleanly(server.url, { preview: true });
     console.log(`start-up on the program's server: first state drawn after ${times.drawn} ms, ` +
