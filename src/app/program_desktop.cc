@@ -1,25 +1,32 @@
 #include "app/desktop_actions.h"
+#include "apply/apply_pipeline.h"
+#include "apply/original_wallpapers.h"
+#include "base/clock.h"
+#include "desktop/wallpaper_system.h"
+#include "model/folders.h"
 
 namespace vt {
 namespace {
 
-// The apply pipeline is not part of this build yet: every change reports that, so the status
-// and the log say why the wallpaper stays.
-class UnavailableDesktop final : public DesktopActions {
+// The apply pipeline and the restore of the user's wallpapers over this process's desktop.
+class PipelineDesktop final : public DesktopActions {
  public:
-  Result<ApplyResult> apply(std::uint8_t, const Settings&, Store&, const FontContext&,
-                            RandomState&) override {
-    return fail("setting the wallpaper is not available in this build");
+  Result<ApplyResult> apply(std::uint8_t step, const Settings& settings, Store& store,
+                            const FontContext& fonts, RandomState& random) override {
+    ClassicWallpaperSystem desktop(process_desktop_platform());
+    return apply_wallpapers(step, settings, store, desktop, fonts, system_clock(), random,
+                            renders_dir());
   }
-  Result<std::size_t> restore(Store&) override {
-    return fail("restoring the wallpaper is not available in this build");
+  Result<std::size_t> restore(Store& store) override {
+    ClassicWallpaperSystem desktop(process_desktop_platform());
+    return restore_original_wallpapers(store, desktop);
   }
 };
 
 }  // namespace
 
 DesktopActions& program_desktop_actions() {
-  static auto* desktop = new UnavailableDesktop;
+  static auto* desktop = new PipelineDesktop;
   return *desktop;
 }
 

@@ -268,6 +268,8 @@ TEST_F(TrayApp, AProcessOfAnotherUserCannotHandOff) {
 
 TEST_F(TrayApp, AThousandHandOffsAreAllAnsweredAndTheAppDoesNotGrow) {
   const pid_t app = start_app();
+  // The first wallpaper change renders; what it allocates is not the hand-offs' growth.
+  ASSERT_TRUE(wait_until([&] { return status_lines() == 1; })) << log();
   const fs::path socket = socket_path();
   const std::string text("--hidden", 9);
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
