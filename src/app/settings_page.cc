@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "model/data_files.h"
 #include "server/api_routes.h"
+#include "server/desktop_access.h"
 #include "server/settings_server.h"
 
 namespace vt {
@@ -19,6 +20,7 @@ AppAccess app_access(AppState& state) {
   access.send_worker_command = [&state](WorkerRequest request) {
     send_worker_command(state, static_cast<WorkerCommand>(request));
   };
+  add_desktop_facts(access);
   return access;
 }
 
@@ -27,10 +29,10 @@ void open_settings_page(std::string_view query) {
   if (!state) return;
   // The record lives as long as the process, like the server thread that reads it.
   auto access = std::make_shared<AppAccess>(app_access(*state));
-  settings_server_host().open(query, [state, access](std::string_view path,
-                                                     std::string_view q, const Json& body) {
-    return route_api_request(*access, path, q, body);
-  });
+  settings_server_host().open(
+      query, [state, access](std::string_view path, std::string_view q, const Json& body) {
+        return route_api_request(*access, path, q, body);
+      });
 }
 
 }  // namespace vt

@@ -159,11 +159,15 @@ TEST(MessageWindow, QuitEndsTheLoopWithItsCodeAfterThePostedMessages) {
   std::vector<std::uint32_t> seen;
   WindowThread ui([&](MessageWindow& w, const Message& m) -> std::intptr_t {
     seen.push_back(m.message);
-    if (m.message == WM_DESTROY) w.post_quit_message(3);
+    // A message already queued when the quit is asked for is still handled first. (Posted
+    // here, not from the test's thread, where it could come after the quit on a busy machine.)
+    if (m.message == WM_DESTROY) {
+      w.post(make_message(WM_APP));
+      w.post_quit_message(3);
+    }
     return 0;
   });
   ui.window().post(make_message(WM_DESTROY));
-  ui.window().post(make_message(WM_APP));
   EXPECT_EQ(ui.wait_end(), 3);
   EXPECT_EQ(seen, (std::vector<std::uint32_t>{WM_DESTROY, WM_APP}));
   // After the end nothing is taken any more.
