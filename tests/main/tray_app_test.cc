@@ -171,6 +171,28 @@ class TrayApp : public ::testing::Test {
     return {};
   }
 
+  // Two small monitors side by side on the simulated desktop, so that a change is quick.
+  void two_monitors() {
+    fs::create_directories(dir_ / "sim");
+    std::ofstream(dir_ / "sim" / "desktop.json") << R"({
+  "monitors": [
+    {"device_path": "\\\\?\\DISPLAY#VTS0001#1&0&UID0#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
+     "device_name": "\\\\.\\DISPLAY1",
+     "rect": {"left": 0, "top": 0, "right": 320, "bottom": 180},
+     "work": {"left": 0, "top": 0, "right": 320, "bottom": 160},
+     "primary": true, "wallpaper": null},
+    {"device_path": "\\\\?\\DISPLAY#VTS0002#1&0&UID1#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
+     "device_name": "\\\\.\\DISPLAY2",
+     "rect": {"left": 320, "top": 0, "right": 576, "bottom": 144},
+     "work": {"left": 320, "top": 0, "right": 576, "bottom": 144},
+     "primary": false, "wallpaper": null}
+  ],
+  "position": 4
+})";
+  }
+
+  std::size_t updates() const { return count_of(log(), "Wallpaper updated on 2 monitor(s) in "); }
+
   fs::path dir_;
   bool no_browser_ = true;
   pid_t browser_ = 0;
@@ -268,8 +290,8 @@ TEST_F(TrayApp, AProcessOfAnotherUserCannotHandOff) {
 
 TEST_F(TrayApp, AThousandHandOffsAreAllAnsweredAndTheAppDoesNotGrow) {
   const pid_t app = start_app();
-  // The first wallpaper change renders; what it allocates is not the hand-offs' growth.
-  ASSERT_TRUE(wait_until([&] { return status_lines() == 1; })) << log();
+  // The first wallpaper change is done before memory is measured.
+  ASSERT_TRUE(wait_until([&] { return status_lines() == 1; }, 30s)) << log();
   const fs::path socket = socket_path();
   const std::string text("--hidden", 9);
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -285,6 +307,40 @@ TEST_F(TrayApp, AThousandHandOffsAreAllAnsweredAndTheAppDoesNotGrow) {
   EXPECT_EQ(hand_offs(1000), 1000);
   const std::size_t after = rss_kib(app);
   EXPECT_LT(after, before + 1024) << before << " KiB before, " << after << " KiB after";
+  EXPECT_EQ(run({"--quit"}), 0);
+  EXPECT_EQ(wait_exit(app, 5s), 0);
+}
+
+TEST_F(TrayApp, TheAppChangesBothMonitorsAndASecondLaunchChangesThemAgain) {
+  two_monitors();
+  const pid_t app = start_app();
+  ASSERT_TRUE(wait_until([&] { return updates() == 1; }, 30s)) << log();
+  auto wallpapers = [&] {
+    std::vector<std::string> out;
+    const std::string desktop = read_file(dir_ / "sim" / "desktop.json");
+    for (auto at = desktop.find("\"wallpaper\": \""); at != std::string::npos;
+         at = desktop.find("\"wallpaper\": \"", at + 1)) {
+      const auto start = at + 14;
+      out.push_back(desktop.substr(start, desktop.find('"', start) - start));
+    }
+    return out;
+  };
+  const auto first = wallpapers();
+  ASSERT_EQ(first.size(), 2u) << read_file(dir_ / "sim" / "desktop.json");
+  for (const auto& w : first) {
+    EXPECT_TRUE(w.starts_with((local() / "renders").string())) << w;
+    EXPECT_TRUE(w.ends_with(".png")) << w;
+    EXPECT_TRUE(fs::exists(w)) << w;
+  }
+
+  const auto t0 = Clock::now();
+  EXPECT_EQ(run({"--next"}), 0);
+  EXPECT_LT(Clock::now() - t0, 1s);
+  EXPECT_TRUE(wait_until([&] { return updates() == 2; }, 30s)) << log();
+  EXPECT_NE(wallpapers(), first);
+  // The history the worker wrote back is in "store.json".
+  EXPECT_NE(read_file(data() / "store.json").find("\"history\""), std::string::npos);
+
   EXPECT_EQ(run({"--quit"}), 0);
   EXPECT_EQ(wait_exit(app, 5s), 0);
 }
