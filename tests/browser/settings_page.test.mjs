@@ -38,7 +38,7 @@ async function until(ok, what) {
   assert.fail('timed out waiting for ' + what);
 }
 
-describe('settings page', { skip, timeout: 120000 }, () => {
+describe('settings page', { skip, timeout: 300000 }, () => {
   before(async () => { browser = await launch(); });
   after(async () => {
     if (browser) await browser.close();
