@@ -98,7 +98,7 @@ class TrayApp : public ::testing::Test {
   }
 
   // Starts the program with these arguments (the program path is added first).
-  pid_t start(const std::vector<std::string>& args) {
+  pid_t start(const std::vector<std::string>& args, const fs::path& out = "/dev/null") {
     std::vector<std::string> argv_s = {VT_VISTANE_EXE};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -112,7 +112,8 @@ class TrayApp : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     started_.push_back(pid);
@@ -338,6 +339,10 @@ TEST_F(TrayApp, TheAppChangesBothMonitorsAndASecondLaunchChangesThemAgain) {
   EXPECT_LT(Clock::now() - t0, 1s);
   EXPECT_TRUE(wait_until([&] { return updates() == 2; }, 30s)) << log();
   EXPECT_NE(wallpapers(), first);
+  // "--apply" goes to the running app too, which redraws.
+  EXPECT_EQ(wait_exit(start({"--apply"}, dir_ / "apply.out"), 5s), 0);
+  EXPECT_EQ(read_file(dir_ / "apply.out"), "handed to the running app\n");
+  EXPECT_TRUE(wait_until([&] { return updates() == 3; }, 30s)) << log();
   // The history the worker wrote back is in "store.json".
   EXPECT_NE(read_file(data() / "store.json").find("\"history\""), std::string::npos);
 
