@@ -119,6 +119,20 @@ TEST_F(OneShotCommands, AFailedApplyStillSavesTheOriginalsItRecorded) {
             read_file(fs::path(VT_TEST_RESOURCES) / "photos" / "kinney-lake.jpg"));
 }
 
+TEST_F(OneShotCommands, APolicyLockIsAnErrorAndWritesNothing) {
+  desktop_["registry"] = {{"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                           {{"Wallpaper", {{"type", "string"}, {"data", "C:\\corp.jpg"}}}}}};
+  write_desktop();
+  const ChildRun applied = run("--apply");
+  EXPECT_EQ(applied.code, 1);
+  EXPECT_EQ(applied.err,
+            "error: The wallpaper is locked on this PC: Group Policy sets the wallpaper to "
+            "C:\\corp.jpg\n");
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "store.json"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "local" / "renders"));
+  EXPECT_EQ(wallpaper(0), user_a().string());
+}
+
 TEST_F(OneShotCommands, ARestoreWithoutMonitorsFails) {
   desktop_["failures"] = {{"GetMonitorDevicePathCount", "0x80004005"}};
   write_desktop();
