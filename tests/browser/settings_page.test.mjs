@@ -618,6 +618,8 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     const onDisk = program.settings();
     assert.equal(onDisk.first_run_done, true);
     assert.deepEqual(await draft(page), onDisk);
+    // The simulated desktop's one monitor, as the program lists it.
+    assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
     assert.equal(await page.textContent('#bg-note-photos'),
       `Free, open-license photos. 5 packs, ${(await page.evaluate(() => state.photos.length))} photos on this PC.`);
     await context.close();
