@@ -58,6 +58,10 @@ std::string accent_of(std::string_view accent) {
 
 }  // namespace
 
+void set_scene_colours(Scene& scene) {
+  set_colour_group(scene, look_palette(scene.template_, static_cast<std::uint8_t>(scene.look)));
+}
+
 Scene build_scene(const Settings& settings, const Store& store, const HistoryItem& item,
                   const DesktopMonitor& monitor, std::uint64_t slot, CivilDate today,
                   const std::filesystem::path& photos_dir) {
@@ -101,7 +105,7 @@ Scene build_scene(const Settings& settings, const Store& store, const HistoryIte
   scene.show_credit = settings.show_credit;
   scene.made_with_line = settings.made_with_line;
 
-  set_colour_group(scene, look_palette(scene.template_, static_cast<std::uint8_t>(scene.look)));
+  set_scene_colours(scene);
 
   const ResolutionSettings& res = settings.resolutions;
   if (!settings.hide_goals && res.enabled && (res.monitors == Monitors::All || monitor.primary))

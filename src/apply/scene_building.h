@@ -26,4 +26,9 @@ Scene build_scene(const Settings& settings, const Store& store, const HistoryIte
                   const DesktopMonitor& monitor, std::uint64_t slot, CivilDate today,
                   const std::filesystem::path& photos_dir = photos_dir());
 
+// The colour group of the scene's own template and look: the white-text group for templates A
+// to C, the dark or light poster group by the look for D. Whoever changes a built scene's
+// template or look sets it again through here.
+void set_scene_colours(Scene& scene);
+
 }  // namespace vt

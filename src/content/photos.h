@@ -14,6 +14,9 @@
 
 namespace vt {
 
+// The starter photo of the settings page's sample wallpaper when there is no history yet.
+inline constexpr std::string_view kSamplePhotoId = "kinney-lake";
+
 // One entry of "credits.json".
 struct Credit {
   std::string id;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/decimal.h"
+
 namespace vt {
 
 using Args = std::span<const std::string>;
@@ -18,9 +20,6 @@ bool has_arg(Args args, std::string_view word);
 // The argument after the first one equal to the option, as it stands; none when the option is
 // absent or is the last argument.
 std::optional<std::string_view> option_value(Args args, std::string_view option);
-
-// An unsigned 32-bit decimal number: an optional leading "+", then digits only.
-std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 
 struct PictureSize {
   std::uint32_t width = 0;

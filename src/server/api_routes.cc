@@ -6,7 +6,9 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "platform/processes.h"
+#include "server/preview_endpoint.h"
 #include "server/state_reply.h"
+#include "server/store_change.h"
 
 namespace vt {
 
@@ -14,10 +16,6 @@ namespace {
 
 using Handler = ApiReply (*)(AppAccess& app, std::string_view path, std::string_view query,
                              const Json& body);
-
-ApiReply not_in_build(std::string_view what) {
-  return ApiReply::of_error(Error(std::string(what) + " is not in this build"));
-}
 
 ApiReply send_command(AppAccess& app, std::string_view path, WorkerRequest command) {
   if (!app.send_worker_command) return not_in_build(path);
@@ -59,6 +57,10 @@ ApiReply pick_folder(AppAccess& app, std::string_view, std::string_view, const J
   return ApiReply::of_json({{"path", path ? Json(*path) : Json(nullptr)}});
 }
 
+ApiReply preview(AppAccess& app, std::string_view, std::string_view query, const Json& body) {
+  return preview_reply(app, query, body);
+}
+
 // The parts whose handlers are not in this build answer so, never with a pretend success.
 ApiReply path_not_in_build(AppAccess&, std::string_view path, std::string_view, const Json&) {
   return not_in_build(path);
@@ -80,7 +82,7 @@ constexpr Route kRoutes[] = {
     {"/api/pick-folder", pick_folder},
     {"/api/update/check", path_not_in_build},
     {"/api/screensaver/test", path_not_in_build},
-    {"/api/preview", path_not_in_build},
+    {"/api/preview", preview},
     {"/api/settings", path_not_in_build},
     {"/api/hide", path_not_in_build},
     {"/api/favourite", path_not_in_build},

@@ -16,6 +16,7 @@
 #include "desktop/desktop_monitor.h"
 #include "model/settings.h"
 #include "model/store.h"
+#include "render/text/font_context.h"
 
 namespace vt {
 
@@ -45,6 +46,40 @@ struct AppAccess {
   std::function<std::optional<std::string>()> pick_folder;
   // Today's local date comes from it.
   const Clock* clock = &system_clock();
+
+  // Runs the work with the shared Store's lock held, and only that lock. A handler that
+  // changes the Store saves it (`save_store`) inside the work, before the lock goes.
+  std::function<void(const std::function<void(Store&)>&)> with_store;
+  // Runs the work with the shared Settings' lock held, and only that lock.
+  std::function<void(const std::function<void(Settings&)>&)> with_settings;
+  // Writes "store.json" / "settings.json"; none: the data files' own saves.
+  std::function<Status(const Store&)> save_store;
+  std::function<Status(const Settings&)> save_settings;
+  // One line for "app.log"; none: append_log.
+  std::function<void(std::string_view)> log;
+
+  // The fonts of every picture the application draws; none: no previews in this build.
+  const FontContext* fonts = nullptr;
+
+  // The screen saver's Windows values made to follow `now` from `before`; `record` is the
+  // Store's screensaver_original, changed in place. Gives whether Windows was changed.
+  std::function<Result<bool>(std::optional<ScreenSaverOriginal>& record, const Settings& before,
+                             const Settings& now)>
+      sync_screen_saver;
+  // Undoes that step after the settings file could not be written: with `windows_changed`
+  // Windows is brought back from `leaving` to `return_to`, else the record gets `saved` again.
+  std::function<Status(std::optional<ScreenSaverOriginal>& record,
+                       std::optional<ScreenSaverOriginal> saved, bool windows_changed,
+                       const Settings& return_to, const Settings& leaving)>
+      undo_screen_saver;
+
+  // The shell entries, each on or off; their outcome is theirs to log.
+  std::function<void(bool on)> set_launch_at_login;
+  std::function<void(bool on)> set_desktop_menu;
+  // Asks for the desktop shortcut to be made or removed; never waits for it.
+  std::function<void(bool on)> request_desktop_shortcut;
+  // Tells the tray window, when there is one, to register the hot keys again.
+  std::function<void()> hotkeys_changed;
 };
 
 }  // namespace vt

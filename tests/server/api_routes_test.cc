@@ -55,7 +55,7 @@ TEST(ApiRoutes, DispatchesWholePathsOnly) {
       {"/api/doctor", "error: /api/doctor is not in this build"},
       {"/api/update/check", "error: /api/update/check is not in this build"},
       {"/api/screensaver/test", "error: /api/screensaver/test is not in this build"},
-      {"/api/preview", "error: /api/preview is not in this build"},
+      {"/api/preview", "error: /api/preview is not in this build"},  // no fonts given
       {"/api/resolutions/history", "error: /api/resolutions/history is not in this build"},
   };
   for (const Case& c : cases) {

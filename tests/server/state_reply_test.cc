@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "content/quotes/quote_packs.h"
+#include "fake_app.h"
 #include "model/json_value.h"
 #include "model/settings_json.h"
 
@@ -43,15 +44,6 @@ struct World {
     return a;
   }
 };
-
-Quote own_quote(std::string id, std::string text) {
-  Quote q;
-  q.id = std::move(id);
-  q.text = std::move(text);
-  q.origin = "mine";
-  q.lang = "en";
-  return q;
-}
 
 TEST(StateReply, EmptyHistoryGolden) {
   World w;
