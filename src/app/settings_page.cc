@@ -20,6 +20,13 @@ AppAccess app_access(AppState& state) {
   access.send_worker_command = [&state](WorkerRequest request) {
     send_worker_command(state, static_cast<WorkerCommand>(request));
   };
+  access.with_store = [&state](const std::function<void(Store&)>& work) {
+    state.store.with([&](Store& s) { work(s); });
+  };
+  access.with_settings = [&state](const std::function<void(Settings&)>& work) {
+    state.settings.with([&](Settings& s) { work(s); });
+  };
+  access.fonts = &state.fonts;
   add_desktop_facts(access);
   return access;
 }
