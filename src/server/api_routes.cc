@@ -6,6 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "platform/processes.h"
+#include "server/content_endpoints.h"
 #include "server/preview_endpoint.h"
 #include "server/state_reply.h"
 #include "server/store_change.h"
@@ -61,6 +62,38 @@ ApiReply preview(AppAccess& app, std::string_view, std::string_view query, const
   return preview_reply(app, query, body);
 }
 
+ApiReply hide(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return hide_reply(app, body);
+}
+
+ApiReply favourite(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return favourite_reply(app, body);
+}
+
+ApiReply quote(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return quote_reply(app, body);
+}
+
+ApiReply quote_delete(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return quote_delete_reply(app, body);
+}
+
+ApiReply event(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return event_reply(app, body);
+}
+
+ApiReply event_delete(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return event_delete_reply(app, body);
+}
+
+ApiReply import(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return import_reply(app, body);
+}
+
+ApiReply resolutions(AppAccess& app, std::string_view path, std::string_view, const Json& body) {
+  return resolution_family_reply(app, path, body);
+}
+
 // The parts whose handlers are not in this build answer so, never with a pretend success.
 ApiReply path_not_in_build(AppAccess&, std::string_view path, std::string_view, const Json&) {
   return not_in_build(path);
@@ -84,20 +117,20 @@ constexpr Route kRoutes[] = {
     {"/api/screensaver/test", path_not_in_build},
     {"/api/preview", preview},
     {"/api/settings", path_not_in_build},
-    {"/api/hide", path_not_in_build},
-    {"/api/favourite", path_not_in_build},
-    {"/api/quote", path_not_in_build},
-    {"/api/quote/delete", path_not_in_build},
-    {"/api/event", path_not_in_build},
-    {"/api/event/delete", path_not_in_build},
-    {"/api/import", path_not_in_build},
-    {"/api/resolution", path_not_in_build},
-    {"/api/resolution/tick", path_not_in_build},
-    {"/api/resolution/count", path_not_in_build},
-    {"/api/resolution/delete", path_not_in_build},
-    {"/api/resolution/reorder", path_not_in_build},
-    {"/api/resolutions", path_not_in_build},
-    {"/api/resolutions/history", path_not_in_build},
+    {"/api/hide", hide},
+    {"/api/favourite", favourite},
+    {"/api/quote", quote},
+    {"/api/quote/delete", quote_delete},
+    {"/api/event", event},
+    {"/api/event/delete", event_delete},
+    {"/api/import", import},
+    {"/api/resolution", resolutions},
+    {"/api/resolution/tick", resolutions},
+    {"/api/resolution/count", resolutions},
+    {"/api/resolution/delete", resolutions},
+    {"/api/resolution/reorder", resolutions},
+    {"/api/resolutions", resolutions},
+    {"/api/resolutions/history", resolutions},
 };
 
 }  // namespace
@@ -139,6 +172,9 @@ ApiReply route_api_request(AppAccess& app, std::string_view path, std::string_vi
                            const Json& body) {
   for (const Route& r : kRoutes)
     if (r.path == path) return r.handler(app, path, query, body);
+  // The family's other paths still open the periods begun since, as its own paths do.
+  if (path.starts_with("/api/resolution") && app.with_store)
+    return resolution_family_reply(app, path, body);
   return ApiReply::of_error(Error("unknown endpoint " + std::string(path)));
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "app/app_state.h"
 #include "app_fixture.h"
 #include "model/settings_json.h"
@@ -44,6 +48,67 @@ TEST(SettingsPageAccess, RoutesWorkOverTheSharedState) {
   EXPECT_EQ(s["monitors"][0]["quote_chars"], 9);
   EXPECT_EQ(s["monitors"][0]["primary"], true);
   ::unsetenv("VT_SIM_DESKTOP");
+}
+
+// Eight pages editing at once while the worker hands its rotation state back again and again:
+// every change reaches "store.json", none is lost to another.
+TEST(SettingsPageAccess, ConcurrentEditsAllReachTheStoreFile) {
+  testdata::TempDataDir data;
+  auto [sender, receiver] = make_worker_channel();
+  Store store;
+  for (int i = 0; i < 7; ++i) {
+    Resolution line;
+    line.id = "line-" + std::to_string(i);
+    line.period = Period::Week;
+    line.start = CivilDate::today(system_clock()).to_string();
+    line.title = "Line " + std::to_string(i);
+    store.resolutions.push_back(line);
+  }
+  auto state = testdata::make_state(std::move(sender), std::move(store), default_settings());
+  AppAccess app = app_access(*state);
+
+  std::atomic<bool> clients_done{false};
+  std::thread worker([&] {
+    for (int round = 0; round < 2000 && !clients_done; ++round) {
+      Store copy = state->store.with([](const Store& s) { return clone_store(s); });
+      copy.history.insert(copy.history.begin(), testdata::history_item("sicp-people", round));
+      copy.cursor = 0;
+      store_worker_result(*state, copy);
+    }
+  });
+  constexpr int kClients = 8, kEach = 10;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string tag = std::to_string(c) + "-" + std::to_string(i);
+        route_api_request(app, "/api/quote", "", {{"text", "Quote " + tag}});
+        route_api_request(app, "/api/event", "",
+                          {{"title", "Event " + tag}, {"date", "2027-01-01"}});
+      }
+      if (c < 7) {
+        route_api_request(app, "/api/resolution/tick", "", {{"id", "line-" + std::to_string(c)}});
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  clients_done = true;
+  worker.join();
+
+  const Store saved = load_store();
+  std::set<std::string> quotes, events;
+  for (const Quote& q : saved.quotes) quotes.insert(q.text);
+  for (const Event& e : saved.events) events.insert(e.title);
+  EXPECT_EQ(quotes.size(), std::size_t{kClients * kEach});
+  EXPECT_EQ(events.size(), std::size_t{kClients * kEach});
+  EXPECT_EQ(saved.events.size(), std::size_t{kClients * kEach});  // no id taken twice
+  for (int c = 0; c < kClients; ++c) {
+    EXPECT_TRUE(quotes.contains("Quote " + std::to_string(c) + "-" + std::to_string(kEach - 1)));
+    EXPECT_TRUE(events.contains("Event " + std::to_string(c) + "-0"));
+  }
+  ASSERT_EQ(saved.resolutions.size(), 7u);
+  for (const Resolution& line : saved.resolutions) EXPECT_TRUE(line.done) << line.id;
+  EXPECT_FALSE(saved.history.empty());
 }
 
 }  // namespace
