@@ -612,14 +612,40 @@ function serverSuite(name, env, start, body) {
 
 serverSuite('settings page on the program', PROGRAM, startProgram, (program) => {
   test('the program opens its page, which starts under its content policy', async () => {
-    const { page, context, times } = await startsCleanly(program.url, { preview: false });
-    console.log(`start-up on the program: first state drawn after ${times.drawn} ms`);
+    const { page, context, times } = await startsCleanly(program.url, { preview: true });
+    console.log(`start-up on the program: first state drawn after ${times.drawn} ms, ` +
+      `main preview after ${times.preview} ms`);
     // The program's first run wrote its settings; the page's draft is exactly them.
     const onDisk = program.settings();
     assert.equal(onDisk.first_run_done, true);
     assert.deepEqual(await draft(page), onDisk);
     // The simulated desktop's one monitor, as the program lists it.
     assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
+    // The previews are the program's own pictures of that monitor, at the asked widths.
+    assert.deepEqual(await page.evaluate(() => {
+      const img = document.getElementById('preview-main');
+      return [img.naturalWidth, img.naturalHeight];
+    }), [904, 509]);
+    await page.waitForFunction(() => ['a', 'b', 'c', 'd'].every((t) => {
+      const img = document.getElementById('tile-' + t);
+      return img.complete && img.naturalWidth === 360;
+    }), null, { timeout: 30000 });
+    if (OUT_DIR) {
+      mkdirSync(OUT_DIR, { recursive: true });
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-program.png') });
+      // A draft's preview is drawn by POST and passes the server's origin check.
+      const before = await page.getAttribute('#preview-main', 'src');
+      await page.click('#template-tiles [data-template="d"]');
+      await page.waitForFunction((old) => {
+        const img = document.getElementById('preview-main');
+        return img.src !== old && img.complete;
+      }, before, { timeout: 30000 });
+      await page.waitForFunction(() => Array.from(document.querySelectorAll('#look-tiles img'))
+        .every((img) => img.complete && img.naturalWidth === 240), null, { timeout: 60000 });
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-program-poster.png') });
+      await page.locator('#pane-wallpaper').evaluate((e) => { e.scrollTop = 700; });
+      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-program-looks.png') });
+    }
     assert.equal(await page.textContent('#bg-note-photos'),
       `Free, open-license photos. 5 packs, ${(await page.evaluate(() => state.photos.length))} photos on this PC.`);
     await context.close();
@@ -637,8 +663,8 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
   });
 });
 
-// The program's own server with stand-ins for the two routes it does not answer yet: the
-// settings save and the previews.
+// The program's own server and routes with a stand-in for the one route the page needs that it
+// does not answer yet: the settings save.
 serverSuite('settings page on the program\'s server with a stand-in save', PAGE_SERVER,
   startPageServer, (server) => {
   test('the page starts and shows its first preview', async () => {
@@ -646,10 +672,6 @@ serverSuite('settings page on the program\'s server with a stand-in save', PAGE_
     console.log(`start-up on the program's server: first state drawn after ${times.drawn} ms, ` +
       `main preview after ${times.preview} ms`);
     assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
-    if (OUT_DIR) {
-      mkdirSync(OUT_DIR, { recursive: true });
-      await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-program.png') });
-    }
     await context.close();
   });
 
