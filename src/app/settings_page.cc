@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/tray_window.h"
 #include "model/data_files.h"
 #include "server/api_routes.h"
 #include "server/desktop_access.h"
@@ -27,7 +28,12 @@ AppAccess app_access(AppState& state) {
     state.settings.with([&](Settings& s) { work(s); });
   };
   access.fonts = &state.fonts;
+  access.hotkeys_changed = [&state] {
+    if (MessageWindow* window = state.tray_window.load())
+      window->post(make_message(kHotkeysChangedMessage));
+  };
   add_desktop_facts(access);
+  add_shell_entries(access);
   return access;
 }
 

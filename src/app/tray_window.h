@@ -11,6 +11,8 @@ namespace vt {
 // The tray icon's id on the window and the message its clicks come back as.
 inline constexpr std::uint32_t kTrayIconId = 1;
 inline constexpr std::uint32_t kTrayCallbackMessage = WM_APP + 1;
+// Posted by the settings save when a hot-key text changed: the keys are registered again.
+inline constexpr std::uint32_t kHotkeysChangedMessage = WM_APP + 2;
 inline constexpr const char* kTrayTip = "Vistane: click for the next wallpaper";
 // The timer of the 30-second check.
 inline constexpr std::uintptr_t kCheckTimerId = 1;

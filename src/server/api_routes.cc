@@ -8,6 +8,7 @@
 #include "platform/processes.h"
 #include "server/content_endpoints.h"
 #include "server/preview_endpoint.h"
+#include "server/settings_save.h"
 #include "server/state_reply.h"
 #include "server/store_change.h"
 
@@ -60,6 +61,10 @@ ApiReply pick_folder(AppAccess& app, std::string_view, std::string_view, const J
 
 ApiReply preview(AppAccess& app, std::string_view, std::string_view query, const Json& body) {
   return preview_reply(app, query, body);
+}
+
+ApiReply settings(AppAccess& app, std::string_view, std::string_view, const Json& body) {
+  return settings_save_reply(app, body);
 }
 
 ApiReply hide(AppAccess& app, std::string_view, std::string_view, const Json& body) {
@@ -116,7 +121,7 @@ constexpr Route kRoutes[] = {
     {"/api/update/check", path_not_in_build},
     {"/api/screensaver/test", path_not_in_build},
     {"/api/preview", preview},
-    {"/api/settings", path_not_in_build},
+    {"/api/settings", settings},
     {"/api/hide", hide},
     {"/api/favourite", favourite},
     {"/api/quote", quote},

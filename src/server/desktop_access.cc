@@ -1,7 +1,11 @@
 #include "server/desktop_access.h"
 
+#include "desktop/shell_entries.h"
 #include "desktop/wallpaper_policy.h"
 #include "desktop/wallpaper_system.h"
+#include "model/app_log.h"
+#include "model/folders.h"
+#include "server/shortcut_jobs.h"
 
 namespace vt {
 
@@ -13,6 +17,20 @@ void add_desktop_facts(AppAccess& access) {
   access.wallpaper_policy_lock = [] {
     return wallpaper_policy_lock(process_desktop_platform().registry);
   };
+}
+
+void add_shell_entries(AppAccess& access) {
+  access.set_launch_at_login = [](bool on) {
+    set_launch_at_login(process_desktop_platform().registry, exe_path_text(), on);
+  };
+  access.set_desktop_menu = [](bool on) {
+    set_desktop_menu(process_desktop_platform().registry, exe_path_text(), on);
+  };
+  access.request_desktop_shortcut = ShortcutJobs::requester(
+      [](bool on) {
+        set_desktop_shortcut(process_desktop_platform().processes, exe_path_text(), on);
+      },
+      [](std::string_view line) { append_log(line); });
 }
 
 }  // namespace vt

@@ -8,4 +8,8 @@ namespace vt {
 
 void add_desktop_facts(AppAccess& access);
 
+// The shell entries of this process's desktop for the program file: launch at login and the
+// desktop menu at once, the desktop shortcut on a thread of its own.
+void add_shell_entries(AppAccess& access);
+
 }  // namespace vt
