@@ -1,7 +1,7 @@
 // Starts Debian's chromium through playwright-core and opens the settings page in it, recording
 // what a test checks afterwards: console messages, page errors and every request's address.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -40,12 +40,10 @@ export const draft = (page) => page.evaluate(() => S);
 export const savedSettings = (page) => page.evaluate(() => saved);
 export const barShown = (page) => page.locator('#savebar').isVisible();
 
-// A settings server in a temporary data folder, over a simulated desktop in the same folder:
-// the program itself (`vistane --settings`) or vt_page_server, the program's server with
-// stand-ins for the save and the previews. Its address comes from "settings-url.txt"; its
-// settings are the folder's "settings.json", which a test may change on disk as the tray would.
+// The program itself (`vistane --settings`) in a temporary data folder, over a simulated
+// desktop in the same folder. Its page address comes from "settings-url.txt"; its settings are
+// the folder's "settings.json".
 export const PROGRAM = process.env.VT_PROGRAM;
-export const PAGE_SERVER = process.env.VT_PAGE_SERVER;
 
 async function startServer(program, args) {
   const dir = mkdtempSync(join(tmpdir(), 'vt-page-'));
@@ -78,10 +76,8 @@ async function startServer(program, args) {
     url: readFileSync(urlFile, 'utf8'),
     dir,
     settings: () => JSON.parse(readFileSync(settingsFile, 'utf8')),
-    writeSettings: (s) => writeFileSync(settingsFile, JSON.stringify(s, null, 2)),
     stop,
   };
 }
 
 export const startProgram = () => startServer(PROGRAM, ['--settings']);
-export const startPageServer = () => startServer(PAGE_SERVER, []);

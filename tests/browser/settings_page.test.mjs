@@ -1,13 +1,13 @@
 // The settings page in headless chromium against the test's fake app (fake_app.mjs).
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { FakeApp } from './fake_app.mjs';
 import { fakeState } from './fake_state.mjs';
-import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, PAGE_SERVER, PROGRAM,
-  savedSettings, startPageServer, startProgram, WEB_DIR } from './harness.mjs';
+import { barShown, DATA_DIR, draft, haveChromium, launch, open, OUT_DIR, PROGRAM, savedSettings,
+  startProgram, WEB_DIR } from './harness.mjs';
 
 const skip = haveChromium ? false : 'chromium is not installed (scripts/bootstrap installs it)';
 let browser;
@@ -651,6 +651,27 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     await context.close();
   });
 
+  test('Save merges the draft into what the app holds and writes settings.json', async () => {
+    const { page, context } = await open(browser, program.url);
+    await page.click('#accent-swatches [data-accent="#C9B4FF"]');
+    // Meanwhile the app's settings change elsewhere (another window saves hide_goals).
+    const [address, token] = program.url.split('#');
+    const api = (path, body) => fetch(new URL(path, address), {
+      method: body ? 'POST' : 'GET', headers: { 'X-Token': token }, body: body && JSON.stringify(body),
+    }).then((r) => r.json());
+    const held = (await api('/api/state')).settings;
+    assert.deepEqual(await api('/api/settings', { ...held, hide_goals: true }), { ok: true });
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => !saving && !dirty(), null, { timeout: 30000 });
+    const onDisk = program.settings();
+    assert.equal(onDisk.accent, '#C9B4FF');
+    assert.equal(onDisk.hide_goals, true);
+    assert.deepEqual(await draft(page), onDisk);
+    assert.equal(await barShown(page), false);
+    assert.equal(await page.locator('.toast').textContent(), 'Saved');
+    await context.close();
+  });
+
   test('without a token, or with a stale one, the page says so', async () => {
     const { page, context } = await open(browser, program.url.replace(/#.*/, ''), { ready: false });
     await page.waitForFunction(() => document.body.children.length === 1);
@@ -660,38 +681,5 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     await stale.page.waitForFunction(() => document.getElementById('status').textContent !== 'Loading…');
     assert.equal(await stale.page.textContent('#status'), 'The app is not running: bad token');
     await stale.context.close();
-  });
-});
-
-// The program's own server and routes with a stand-in for the one route the page needs that it
-// does not answer yet: the settings save.
-serverSuite('settings page on the program\'s server with a stand-in save', PAGE_SERVER,
-  startPageServer, (server) => {
-  test('the page starts and shows its first preview', async () => {
-    const { page, context, times } = await startsCleanly(server.url, { preview: true });
-    console.log(`start-up on the program's server: first state drawn after ${times.drawn} ms, ` +
-      `main preview after ${times.preview} ms`);
-    assert.equal(await page.textContent('#monitor-chips'), 'Monitor 1 · 1920×1080 · main');
-    await context.close();
-  });
-
-  test('draft previews and Save pass the server\'s checks and keep the app\'s change', async () => {
-    const { page, context } = await open(browser, server.url);
-    await page.click('#accent-swatches [data-accent="#C9B4FF"]');
-    const before = await page.getAttribute('#preview-main', 'src');
-    await page.waitForFunction((old) => {
-      const img = document.getElementById('preview-main');
-      return img.src !== old && img.complete;
-    }, before);
-    // The tray changes hide_goals in "settings.json" after the page loaded; the save keeps it.
-    assert.equal(existsSync(join(server.dir, 'settings.json')), false);
-    server.writeSettings({ ...(await savedSettings(page)), hide_goals: true });
-    await page.keyboard.press('Control+s');
-    await page.waitForFunction(() => !saving && !dirty());
-    const stored = server.settings();
-    assert.equal(stored.accent, '#C9B4FF');
-    assert.equal(stored.hide_goals, true);
-    assert.equal(await barShown(page), false);
-    await context.close();
   });
 });
