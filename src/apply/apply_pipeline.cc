@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <system_error>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace vt {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t kRendersAtOnce = 3;
 
 // The step's start instant for every reading in the step, with the caller's local time rules.
 class StepClock final : public Clock {
@@ -171,11 +174,28 @@ Result<ApplyResult> apply_wallpapers(std::uint8_t step, const Settings& settings
 
   ApplyResult result;
   const std::int64_t start_ms = clock.unix_ms();
+  // Up to three monitors' pictures are drawn at once (each render also uses the shared worker
+  // pool, and their single-threaded stages overlap); they are saved and set one by one, in
+  // managed order. The limit bounds the memory of many large monitors.
+  std::vector<std::future<Result<RenderedImage>>> drawing(managed.size());
+  auto start_drawing = [&](std::size_t slot) {
+    if (slot >= managed.size()) return;
+    auto draw = [&, slot] {
+      return render_wallpaper(build_scene(settings, store, item, managed[slot], slot, today),
+                              fonts);
+    };
+    try {
+      drawing[slot] = std::async(std::launch::async, draw);
+    } catch (const std::system_error&) {
+      drawing[slot] = std::async(std::launch::deferred, draw);  // no thread: drawn when needed
+    }
+  };
+  for (std::size_t slot = 0; slot < kRendersAtOnce; ++slot) start_drawing(slot);
   for (std::size_t slot = 0; slot < managed.size(); ++slot) {
     const DesktopMonitor& monitor = managed[slot];
-    const Scene scene = build_scene(settings, store, item, monitor, slot, today);
-    auto image = render_wallpaper(scene, fonts);
+    auto image = drawing[slot].get();
     if (!image) return std::unexpected(image.error());
+    start_drawing(slot + kRendersAtOnce);
     const fs::path path = renders_dir / fmt::format("{}-{}.png", monitor.index, start_ms);
     if (auto saved = save_png(*image, path); !saved) return std::unexpected(saved.error());
     if (auto set = desktop.set_monitor_wallpaper(monitor.id, path.string()); !set) {

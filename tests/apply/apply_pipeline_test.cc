@@ -95,6 +95,18 @@ TEST_F(ApplyPipeline, SetsEachManagedMonitorAndKeepsItsOriginal) {
   EXPECT_EQ(store_.original_paths, after_first.original_paths);
 }
 
+TEST_F(ApplyPipeline, MoreMonitorsThanAreDrawnAtOnceAreAllSetInOrder) {
+  set_monitors({picture("a.jpg"), picture("b.jpg"), std::nullopt, std::nullopt, std::nullopt});
+  auto result = apply();
+  ASSERT_TRUE(result) << result.error().full();
+  ASSERT_EQ(result->pictures.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(result->pictures[i].monitor_id, "mon-" + std::to_string(i));
+    EXPECT_EQ(wallpaper_of(i), result->pictures[i].path);
+    EXPECT_TRUE(file_bytes(result->pictures[i].path).starts_with("\x89PNG"));
+  }
+}
+
 TEST_F(ApplyPipeline, AFailureOnTheSecondMonitorKeepsTheFirstOnesPicture) {
   const std::string a = picture("a.jpg");
   set_monitors({a, picture("b.jpg")});
