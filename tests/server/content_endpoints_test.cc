@@ -65,8 +65,8 @@ TEST(ContentEndpoints, OwnQuotes) {
     std::string text, author, lang;
   };
   const Case cases[] = {
-      {R"({"text": "  * ** *  "})", "The quote is empty"},
-      {R"({"text": ""})", "The quote is empty"},
+      {R"({"text": "  * ** *  "})", "The quote is empty", "", "", ""},
+      {R"({"text": ""})", "The quote is empty", "", "", ""},
       {R"({"text": "  *Stay* hungry \n", "author": "  "})", "", "*Stay* hungry", "Me", "en"},
       {R"({"text": "Keep going", "author": " Ann ", "lang": "de", "origin": "seed"})", "",
        "Keep going", " Ann ", "de"},
