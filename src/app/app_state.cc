@@ -29,17 +29,16 @@ std::shared_ptr<AppState>& slot() {
 constexpr std::uint64_t kObjectNameHashStart = 0x14650FB0739D0383ULL;
 constexpr std::uint64_t kFnvPrime = 0x100000001B3ULL;
 
+}  // namespace
+
 void save_store_logged(const Store& store) {
   if (auto saved = save_store(store); !saved) {
     append_log(fmt::format("save store: {:#}", saved.error()));
   }
 }
 
-}  // namespace
-
 AppState::AppState(FontContext fonts_in, Settings settings_in, Store store_in,
-                   WorkerSender commands_in, CivilDate applied_date_in,
-                   std::int64_t last_change_ms)
+                   WorkerSender commands_in, CivilDate applied_date_in, std::int64_t last_change_ms)
     : fonts(std::move(fonts_in)),
       settings(std::move(settings_in)),
       store(std::move(store_in)),

@@ -92,6 +92,8 @@ void roll_shared_resolution_periods(AppState& state, bool carry_over, WeekStart 
 // Takes over the seven rotation members of the worker's copy and saves the Store; everything
 // else in the shared Store keeps what was written meanwhile.
 void store_worker_result(AppState& state, const Store& worker_copy);
+// Saves "store.json"; a failure is logged as "save store: {:#}". Callers hold the store lock.
+void save_store_logged(const Store& store);
 // Lock `status`, replace the text.
 void set_status(AppState& state, std::string text);
 

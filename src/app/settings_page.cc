@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/tray_platform.h"
 #include "app/tray_window.h"
 #include "model/data_files.h"
 #include "server/api_routes.h"
@@ -31,6 +32,10 @@ AppAccess app_access(AppState& state) {
   access.hotkeys_changed = [&state] {
     if (MessageWindow* window = state.tray_window.load())
       window->post(make_message(kHotkeysChangedMessage));
+  };
+  access.update_available_version = [] { return update_available_version(); };
+  access.open_web_page = [](std::string_view page) {
+    if (auto number = web_page_number(page)) open_web_page(*number);
   };
   add_desktop_facts(access);
   add_shell_entries(access);

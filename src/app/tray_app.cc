@@ -70,8 +70,9 @@ class ProgramTrayServices final : public TrayServices {
     state.tray_window.store(window);
     set_taskbar_created_message(register_window_message("TaskbarCreated"));
     update_tray_icon(NotifyIconOp::kAdd);
-    // Hot keys and session notifications reach a window only through a desktop backend,
-    // which this platform does not have.
+    register_hotkeys();
+    // Session notifications reach a window only through a desktop backend, which this
+    // platform does not have.
     window->set_timer(kCheckTimerId, kCheckInterval);
     return {};
   }
@@ -101,8 +102,8 @@ Result<std::shared_ptr<AppState>> start_tray_app(std::span<const std::string> ar
   FontContext fonts = services.load_fonts();
   const CivilDate today = CivilDate::today(clock);
 
-  auto state = std::make_shared<AppState>(std::move(fonts), std::move(settings),
-                                          std::move(store), std::move(sender), today, last_change);
+  auto state = std::make_shared<AppState>(std::move(fonts), std::move(settings), std::move(store),
+                                          std::move(sender), today, last_change);
   set_app_state(state);
   services.start_worker(state, std::move(receiver));
 
@@ -122,8 +123,8 @@ Result<std::shared_ptr<AppState>> start_tray_app(std::span<const std::string> ar
   } else if (word == "prev") {
     send_worker_command(*state, WorkerCommand::Prev);
   } else {
-    const auto [paused, has_history] = state->store.with(
-        [](const Store& s) { return std::pair(s.paused, !s.history.empty()); });
+    const auto [paused, has_history] =
+        state->store.with([](const Store& s) { return std::pair(s.paused, !s.history.empty()); });
     if (!paused) {
       send_worker_command(*state, has_history ? WorkerCommand::Refresh : WorkerCommand::Next);
       services.scheduler_tick();

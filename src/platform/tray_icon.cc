@@ -8,9 +8,24 @@ bool TrayIconModel::shell_notify_icon(NotifyIconOp op, const NotifyIconData& dat
   return true;
 }
 
+bool TrayIconModel::load_icon(int group, int /*size*/) const {
+  std::lock_guard lock(mutex_);
+  return !missing_.contains(group);
+}
+
+void TrayIconModel::set_missing_groups(std::set<int> groups) {
+  std::lock_guard lock(mutex_);
+  missing_ = std::move(groups);
+}
+
 std::vector<NotifyIconCall> TrayIconModel::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
+}
+
+void TrayIconModel::clear_calls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
 }
 
 bool TrayIconModel::shown(std::uint32_t id) const {
