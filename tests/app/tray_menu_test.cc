@@ -129,7 +129,9 @@ TEST_F(TrayMenuTest, PlainActions) {
     const auto pages = settings_pages();
     EXPECT_EQ(std::vector<std::string>(pages.begin() + before, pages.end()), c.pages) << c.id;
   }
+  // Each page opens on a thread of its own, so one at a time keeps the order.
   choose(8, window);
+  EXPECT_EQ(addresses(1), (std::vector<std::string>{"https://vistane.app/?ref=app"}));
   choose(9, window);
   EXPECT_EQ(addresses(2), (std::vector<std::string>{"https://vistane.app/?ref=app",
                                                     "https://vistane.app/download/?ref=app"}));
