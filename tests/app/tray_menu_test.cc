@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "content/resolutions/resolution_editing.h"
 #include "content/resolutions/resolution_periods.h"
 #include "model/data_files.h"
@@ -210,6 +214,35 @@ TEST_F(TrayMenuTest, ALineDeletedWhileTheMenuIsOpenIsLoggedAndNothingIsSent) {
   EXPECT_NE(data_.log().find("tray: That resolution is gone"), std::string::npos);
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(state_->store.get().resolutions.size(), 1u);
+}
+
+// The menu's site item through the real opener: "xdg-open" started without a shell, with the
+// address as its one argument. The stand-in on PATH writes down what it got.
+TEST_F(TrayMenuTest, MoreWallpapersAsksTheBrowserForTheSite) {
+  const std::filesystem::path bin = data_.dir() / "bin";
+  const std::filesystem::path opened = data_.dir() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream out(bin / "xdg-open");
+    out << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" << opened.string() << "\"\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "/usr/bin:/bin";
+  ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+  TrayPlatform p = tray_platform();
+  p.open_address = nullptr;  // the program's own browser opener
+  set_tray_platform(p);
+
+  start();
+  MessageWindow window(tray_window_proc);
+  menus_.choose(kMenuSite);
+  EXPECT_EQ(tray_window_proc(window, make_message(WM_APP + 1, 0, WM_RBUTTONUP)), 0);
+  for (int i = 0; i < 500 && testdata::file_bytes(opened).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(testdata::file_bytes(opened), "1|https://vistane.app/?ref=app\n");
 }
 
 }  // namespace

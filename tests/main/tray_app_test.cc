@@ -351,3 +351,30 @@ TEST_F(TrayApp, TheAppChangesBothMonitorsAndASecondLaunchChangesThemAgain) {
 }
 
 }  // namespace
+
+// A "--settings" handed to the running app opens its page in the desktop's browser: the
+// stand-in "xdg-open" on PATH writes down the one argument it was given.
+TEST_F(TrayApp, AHandedOverSettingsWordOpensThePageInTheBrowser) {
+  no_browser_ = false;
+  const fs::path opened = dir_ / "opened.txt";
+  const fs::path stub = dir_ / "bin" / "xdg-open";
+  {
+    std::ofstream out(stub);
+    out << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" << opened.string() << "\"\n";
+  }
+  fs::permissions(stub, fs::perms::owner_all);
+  // Not a first run, so the start-up itself opens no page.
+  std::ofstream(data() / "settings.json") << R"({"first_run_done": true})";
+  const pid_t app = start_app();
+
+  EXPECT_EQ(run({"--settings"}), 0);
+  ASSERT_TRUE(wait_until([&] { return fs::exists(opened) && !read_file(opened).empty(); }))
+      << log();
+  const std::string line = read_file(opened);
+  EXPECT_TRUE(line.starts_with("1|http://127.0.0.1:")) << line;
+  EXPECT_NE(line.find("/#"), std::string::npos) << line;  // no query, then the token
+  EXPECT_EQ(count_of(line, "\n"), 1u) << line;
+
+  EXPECT_EQ(run({"--quit"}), 0);
+  EXPECT_EQ(wait_exit(app, 5s), 0);
+}
