@@ -29,7 +29,8 @@ class HotkeyModel {
  public:
   // What the log says once: no hot key fires on this platform.
   static constexpr const char* kNotice =
-      "hot keys: this desktop delivers no global hot keys here; they work from the menu only";
+      "hot keys: this desktop delivers no global hot keys to the program; they are registered "
+      "but never fire";
 
   // RegisterHotKey: false when the id is in use or another program holds the combination
   // (MOD_NOREPEAT does not make a combination different).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings_page.h"
 #include "app/tray_menu.h"
 #include "base/utf16.h"
 #include "desktop/registry_values.h"
@@ -243,6 +244,20 @@ TEST_F(TrayWindowTest, AWebPageThatCannotOpenIsLogged) {
   EXPECT_EQ(web_page_address(1), "https://vistane.app/wallpapers/?ref=app");
   EXPECT_EQ(web_page_address(2), "https://vistane.app/premium/?ref=app");
   EXPECT_EQ(web_page_address(4), std::nullopt);
+}
+
+// The settings page's links and update state reach the same opener and accessor as the menu.
+TEST_F(TrayWindowTest, SettingsServerOpensPagesAndSeesTheNewerVersion) {
+  start();
+  AppAccess access = app_access(*state_);
+  EXPECT_EQ(access.update_available_version(), std::nullopt);
+  set_update_available_version("9.1.0");
+  EXPECT_EQ(access.update_available_version(), "9.1.0");
+  access.open_web_page("premium");
+  EXPECT_EQ(addresses(1), (std::vector<std::string>{"https://vistane.app/premium/?ref=app"}));
+  access.open_web_page("nowhere");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(addresses().size(), 1u);
 }
 
 }  // namespace
