@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "render/image/parallel_bands.h"
@@ -281,19 +282,6 @@ Status encode_png(const RgbaView& image, const PngSink& sink) {
     bands[i].y0 = static_cast<std::uint32_t>(image.height * i / band_count);
     bands[i].y1 = static_cast<std::uint32_t>(image.height * (i + 1) / band_count);
   }
-  run_bands(band_count,
-            [&](std::size_t i) { encode_band(image, bands[i], i == 0, i + 1 == band_count); });
-
-  uLong adler = bands[0].adler;
-  for (std::size_t i = 0; i < band_count; ++i) {
-    if (bands[i].failed) return fail("png: compression failed");
-    if (i > 0) {
-      adler =
-          adler32_combine(adler, bands[i].adler,
-                          static_cast<z_off_t>(std::size_t{bands[i].y1 - bands[i].y0} * row_len));
-    }
-  }
-
   if (auto ok = sink(kSignature); !ok) return ok;
   std::array<std::uint8_t, 13> ihdr{};
   put32(ihdr.data(), image.width);
@@ -301,13 +289,49 @@ Status encode_png(const RgbaView& image, const PngSink& sink) {
   ihdr[8] = 8;  // bits per channel
   ihdr[9] = 6;  // RGBA
   if (auto ok = write_chunk(sink, "IHDR", ihdr.data(), ihdr.size()); !ok) return ok;
-  for (const Band& band : bands) {
+
+  // Bands are written in order as soon as they and those before them are done, by whichever
+  // thread finishes the next one, so the writing overlaps the compressing of later bands.
+  std::mutex mu;
+  std::vector<bool> done(band_count, false);
+  std::size_t next = 0;
+  bool writing = false;
+  Status written;
+  auto write_band = [&](Band& band) -> Status {
+    if (band.failed) return fail("png: compression failed");
     for (std::size_t at = 0, k = 0; at < band.deflated.size(); at += kMaxChunk, ++k) {
       const std::size_t n = std::min(kMaxChunk, band.deflated.size() - at);
       if (auto ok = write_chunk(sink, "IDAT", band.deflated.data() + at, n, band.crcs[k]); !ok) {
         return ok;
       }
     }
+    band.deflated = {};
+    return {};
+  };
+  auto publish = [&](std::size_t i) {
+    std::unique_lock lock(mu);
+    done[i] = true;
+    if (writing) return;  // the thread that is writing takes this band too
+    writing = true;
+    while (written && next < band_count && done[next]) {
+      Band& band = bands[next++];
+      lock.unlock();
+      Status ok = write_band(band);
+      lock.lock();
+      if (!ok) written = std::move(ok);
+    }
+    writing = false;
+  };
+  run_bands(band_count, [&](std::size_t i) {
+    encode_band(image, bands[i], i == 0, i + 1 == band_count);
+    publish(i);
+  });
+  if (!written) return written;
+
+  uLong adler = bands[0].adler;
+  for (std::size_t i = 1; i < band_count; ++i) {
+    adler = adler32_combine(adler, bands[i].adler,
+                            static_cast<z_off_t>(std::size_t{bands[i].y1 - bands[i].y0} * row_len));
   }
   std::array<std::uint8_t, 4> trailer;
   put32(trailer.data(), static_cast<std::uint32_t>(adler));

@@ -4,6 +4,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -157,15 +159,21 @@ TEST(PngEncode, CompressesAboutAsWellAsLibpng) {
 }
 
 TEST(PngEncode, SinkErrorStopsTheEncoding) {
-  const RgbaImage src = test::photo_like(64, 64);
-  int calls = 0;
-  auto status = encode_png(view_of(src), [&](std::span<const std::uint8_t>) -> Status {
-    if (++calls == 3) return fail("disk full");
-    return {};
-  });
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().full(), "disk full");
-  EXPECT_EQ(calls, 3);
+  // In the header, and among the bands of a picture large enough to be written while it is
+  // still being compressed: the sink is never called again after its error.
+  const RgbaImage small = test::photo_like(64, 64);
+  const RgbaImage large = test::photo_like(700, 900);
+  for (const auto& [src, failing] :
+       {std::pair{&small, 3}, std::pair{&large, 3}, std::pair{&large, 20}, std::pair{&large, 41}}) {
+    std::atomic<int> calls = 0;
+    auto status = encode_png(view_of(*src), [&](std::span<const std::uint8_t>) -> Status {
+      if (++calls == failing) return fail("disk full");
+      return {};
+    });
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().full(), "disk full");
+    EXPECT_EQ(calls.load(), failing);
+  }
 }
 
 TEST(PngEncode, EmptyImageIsAnError) {
