@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "render/image/pixel_bytes.h"
 
 namespace vt {
 
 struct RenderedImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
+  PixelBytes pixels;  // width * height * 4 bytes
 };
 
 }  // namespace vt

@@ -18,7 +18,7 @@ std::filesystem::path fresh_dir(const char* name) {
 }
 
 RenderedImage gradient(std::uint32_t w, std::uint32_t h) {
-  RenderedImage image{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+  RenderedImage image{w, h, PixelBytes(std::size_t{w} * h * 4, 0)};
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint8_t* p = image.pixels.data() + (std::size_t{y} * w + x) * 4;

@@ -112,7 +112,8 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   if (auto ok = check_image_size(w, h); !ok) return fail(ok.error().context("jpeg"));
   const int denominator = jpeg_scale_denominator(w, h, options.min_width, options.min_height);
   if (!jpeg_set_output(r, denominator)) return failf("jpeg: {}", r.err.message);
-  RgbaImage image(r.cinfo.output_width, r.cinfo.output_height);
+  // Every row is decoded into it.
+  RgbaImage image = RgbaImage::uninitialised(r.cinfo.output_width, r.cinfo.output_height);
   if (!jpeg_read_pixels(r, image.pixels.data(), image.stride())) {
     return failf("jpeg: {}", r.err.message);
   }

@@ -188,7 +188,7 @@ Result<RgbaImage> resize_image(const RgbaView& source, std::uint32_t width, std:
     return fail("resize: the source image is empty");
   }
   if (auto ok = check_image_size(width, height); !ok) return fail(ok.error().context("resize"));
-  RgbaImage out(width, height);
+  RgbaImage out = RgbaImage::uninitialised(width, height);  // every pixel is written
   const Axis across(source.width, width, filter);
   const Axis down(source.height, height, filter);
   if (std::uint64_t{width} * height < kParallelPixels) {

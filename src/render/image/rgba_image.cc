@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/image/parallel_bands.h"
+
 namespace vt {
 
 Status check_image_size(std::uint64_t width, std::uint64_t height) {
@@ -22,8 +24,27 @@ RgbaView sub_view(const RgbaView& view, std::uint32_t x, std::uint32_t y, std::u
   return {view.data + y * view.stride + std::size_t{x} * 4, w, h, view.stride};
 }
 
+RgbaImage::RgbaImage(std::uint32_t w, std::uint32_t h) : RgbaImage(uninitialised(w, h)) {
+  // Cleared in bands of at least 4 MiB: a fresh picture's pages are touched on every core.
+  constexpr std::size_t kBand = std::size_t{4} << 20;
+  const std::size_t size = pixels.size();
+  const std::size_t bands = std::max<std::size_t>(1, size / kBand);
+  run_bands(bands, [&](std::size_t b) {
+    const std::size_t from = size * b / bands, to = size * (b + 1) / bands;
+    std::memset(pixels.data() + from, 0, to - from);
+  });
+}
+
+RgbaImage RgbaImage::uninitialised(std::uint32_t w, std::uint32_t h) {
+  RgbaImage image;
+  image.width = w;
+  image.height = h;
+  image.pixels = PixelBytes(std::size_t{w} * h * 4);
+  return image;
+}
+
 RgbaImage copy_image(const RgbaView& view) {
-  RgbaImage out(view.width, view.height);
+  RgbaImage out = RgbaImage::uninitialised(view.width, view.height);
   for (std::uint32_t y = 0; y < view.height; ++y) {
     std::memcpy(out.row(y), view.row(y), out.stride());
   }

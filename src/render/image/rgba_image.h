@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "render/image/pixel_bytes.h"
 
 namespace vt {
 
@@ -21,12 +22,14 @@ Status check_image_size(std::uint64_t width, std::uint64_t height);
 struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBytes pixels;
 
   RgbaImage() = default;
-  // All bytes 0 (fully transparent). The caller keeps within the size limits.
-  RgbaImage(std::uint32_t w, std::uint32_t h)
-      : width(w), height(h), pixels(std::size_t{w} * h * 4, 0) {}
+  // All bytes 0 (fully transparent), cleared in parallel bands when large. The caller keeps
+  // within the size limits.
+  RgbaImage(std::uint32_t w, std::uint32_t h);
+  // Bytes left as they are, for a maker that writes every one of them.
+  static RgbaImage uninitialised(std::uint32_t w, std::uint32_t h);
 
   std::size_t stride() const { return std::size_t{width} * 4; }
   bool empty() const { return width == 0 || height == 0; }

@@ -141,13 +141,13 @@ TEST(DecodePngAndWebp, PremultiplyStraightAlpha) {
   ga_png.resize(ga_size);
   auto grey = decode_image(ga_png, ImageFormat::Png);
   ASSERT_TRUE(grey) << grey.error().full();
-  EXPECT_EQ(grey->pixels, (std::vector<std::uint8_t>{100, 100, 100, 128, 50, 50, 50, 255}));
+  EXPECT_EQ(grey->pixels, (PixelBytes{100, 100, 100, 128, 50, 50, 50, 255}));
   for (auto [bytes, format] : {std::pair{&png, ImageFormat::Png}, {&webp, ImageFormat::Webp}}) {
     auto img = decode_image(*bytes, format);
     ASSERT_TRUE(img) << img.error().full();
     ASSERT_EQ(img->width, 2u);
     ASSERT_EQ(img->height, 2u);
-    EXPECT_EQ(img->pixels, std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(img->pixels, PixelBytes(std::begin(expected), std::end(expected)));
   }
 }
 

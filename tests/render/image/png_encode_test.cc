@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -66,7 +65,8 @@ TEST(PngEncode, OpaqueRoundTripIsExact) {
     const auto pixels = libpng_decode(*bytes, &dw, &dh);
     ASSERT_EQ(dw, w);
     ASSERT_EQ(dh, h);
-    ASSERT_EQ(pixels, src.pixels) << w << "x" << h;
+    ASSERT_TRUE(std::equal(pixels.begin(), pixels.end(), src.pixels.begin(), src.pixels.end()))
+        << w << "x" << h;
     for (int t : filter_types(*bytes, w, h)) used.insert(t);
     // The header says 8-bit RGBA.
     ASSERT_GE(bytes->size(), 33u);

@@ -190,7 +190,7 @@ TEST(SvgReader, RendersByteIdenticallyFromEightThreads) {
     EXPECT_TRUE(rasterize_svg(doc, img, fonts()));
     return img.pixels;
   };
-  std::vector<std::vector<std::uint8_t>> expected;
+  std::vector<PixelBytes> expected;
   for (const auto& d : docs) expected.push_back(draw(d));
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);

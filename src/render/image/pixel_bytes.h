@@ -1,0 +1,45 @@
+// The byte store of pictures. Its allocator leaves new bytes as they are, so a picture of tens of
+// megabytes is not zeroed on one thread first: whoever makes one either writes every byte (a
+// decoder, a resize, a copy) or clears it in parallel bands, which also spreads the first touch
+// of its pages over the cores.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace vt {
+
+template <class T>
+struct UninitialisedAllocator {
+  using value_type = T;
+
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+
+  // Made without a value: left as it is.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  friend bool operator==(const UninitialisedAllocator&, const UninitialisedAllocator<U>&) {
+    return true;
+  }
+};
+
+using PixelBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
+}  // namespace vt
