@@ -1,7 +1,6 @@
 #include "main/command_args.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace vt {
 

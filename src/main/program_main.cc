@@ -9,10 +9,15 @@
 
 #include "app/handoff.h"
 #include "app/tray_app.h"
+#include "apply/original_wallpapers.h"
+#include "desktop/wallpaper_system.h"
 #include "main/command_args.h"
 #include "main/one_shot_commands.h"
 #include "main/render_command.h"
+#include "main/uninstall_command.h"
 #include "model/app_log.h"
+#include "screensaver/saver_command_line.h"
+#include "screensaver/saver_mode.h"
 
 namespace vt {
 namespace {
@@ -40,9 +45,28 @@ int report_failure(const Error& error) {
   std::_Exit(code);
 }
 
+Status run_uninstall() {
+  DesktopPlatform& platform = process_desktop_platform();
+  ClassicWallpaperSystem desktop(platform);
+  RegistryScreenSaverSystem screen_saver(platform.registry, platform.screen_saver);
+  return uninstall_command(UninstallSteps{
+      .restore_wallpapers =
+          [&](Store& store) { return restore_original_wallpapers(store, desktop); },
+      .screen_saver = screen_saver,
+      .print = [](std::string_view line) { fmt::print("{}\n", line); },
+  });
+}
+
 }  // namespace
 
 int program_main(std::span<const std::string> args) {
+  if (const auto mode = parse_saver_command_line(args)) {
+    // Nothing else runs in a saver process, and its frame thread is not waited for: the process
+    // ends with the saver's windows.
+    const int code = run_saver_process(*mode);
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   std::string_view word;
   for (std::string_view w : kCommandWords) {
     if (has_arg(args, w)) {
@@ -64,6 +88,11 @@ int program_main(std::span<const std::string> args) {
     fmt::print("{}\n", *summary);
     std::fflush(stdout);
     return kExitOk;
+  }
+  if (word == "--uninstall") {
+    auto done = run_uninstall();
+    std::fflush(stdout);
+    return done ? kExitOk : report_failure(done.error());
   }
   // No running instance took them: they run in this process.
   if (word == "--apply") {

@@ -245,6 +245,22 @@ Status save_store_file(const std::filesystem::path& file, const Store& store,
   return save_text(file, store_to_text(store), hooks);
 }
 
+template <class Rec, class Parse>
+Rec read_record_quietly(const std::filesystem::path& file, Parse parse) {
+  FileRead read = read_whole_file(file);
+  if (read.kind != FileRead::Kind::Text) return Rec{};
+  auto rec = decode_data_text<Rec>(read.text, parse);
+  return rec ? std::move(*rec) : Rec{};
+}
+
+Settings read_settings_quietly(const std::filesystem::path& file) {
+  return read_record_quietly<Settings>(file, parse_settings_text);
+}
+
+Store read_store_quietly(const std::filesystem::path& file) {
+  return read_record_quietly<Store>(file, parse_store_text);
+}
+
 Settings load_settings() { return load_settings_file(settings_path()); }
 Store load_store() { return load_store_file(store_path()); }
 Status save_settings(const Settings& settings) {

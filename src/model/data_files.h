@@ -41,6 +41,11 @@ Status save_settings_file(const std::filesystem::path& file, const Settings& set
 Status save_store_file(const std::filesystem::path& file, const Store& store,
                        const DataFileHooks& hooks = {});
 
+// The record in the file, or the defaults on any failure: nothing is logged, set aside or
+// remembered (the screen saver reads the files this way and never writes them).
+Settings read_settings_quietly(const std::filesystem::path& file);
+Store read_store_quietly(const std::filesystem::path& file);
+
 // The data file's path with its extension replaced by "json.tmp", and by "bad-" and the digits
 // of the Unix seconds.
 std::filesystem::path data_temp_path(const std::filesystem::path& file);
