@@ -47,7 +47,7 @@ enum class WindowMessageKind : std::uint8_t {
   ActivateApp,  // value: 1 when this program is activated, 0 when another one is
   MouseMove,    // point: the cursor in screen coordinates
   SetCursor,
-  SysCommand,   // value: the command, as SC_SCREENSAVE
+  SysCommand,  // value: the command, as SC_SCREENSAVE
 };
 
 struct WindowMessage {

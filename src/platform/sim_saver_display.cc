@@ -194,8 +194,8 @@ bool SimSaverDisplay::RegisterClassW(std::u16string_view, WindowProc proc) {
 }
 
 WindowHandle SimSaverDisplay::CreateWindowExW(std::uint32_t, std::u16string_view,
-                                              std::u16string_view, std::uint32_t,
-                                              const Rect& rect, WindowHandle parent) {
+                                              std::u16string_view, std::uint32_t, const Rect& rect,
+                                              WindowHandle parent) {
   std::lock_guard guard(lock_);
   if (!proc_) return 0;
   if (rect.right <= rect.left || rect.bottom <= rect.top) return 0;
@@ -314,9 +314,9 @@ std::vector<WindowMessage> SimSaverDisplay::take_input(const SimSaverInput& inpu
   if (input.kind == "key_down" || input.kind == "sys_key_down") {
     keys_[key] = true;
     if (input.silent) return {};
-    return message(input.kind == "key_down" ? WindowMessageKind::KeyDown
-                                            : WindowMessageKind::SysKeyDown,
-                   static_cast<std::uint32_t>(input.key));
+    return message(
+        input.kind == "key_down" ? WindowMessageKind::KeyDown : WindowMessageKind::SysKeyDown,
+        static_cast<std::uint32_t>(input.key));
   }
   if (input.kind == "key_up") {
     keys_[key] = false;

@@ -34,9 +34,9 @@
 namespace vt {
 
 // Writes `picture` stretched to width x height as a PNG file.
-using SaverPictureWriter = std::function<void(const std::filesystem::path& file,
-                                              const SaverPicture& picture, std::uint32_t width,
-                                              std::uint32_t height)>;
+using SaverPictureWriter =
+    std::function<void(const std::filesystem::path& file, const SaverPicture& picture,
+                       std::uint32_t width, std::uint32_t height)>;
 
 struct SimSaverInput {
   std::chrono::milliseconds at{0};

@@ -236,7 +236,8 @@ Status read_screen_saver(const Json& v, SimState& state) {
 Result<SimState> read_state(const Json& root) {
   if (!root.is_object()) return fail("the whole file must be one object");
   if (auto s = only_members(
-          root, "", {"monitors", "position", "screen_saver", "transcode", "registry", "failures"});
+          root, "",
+          {"monitors", "position", "screen_saver", "transcode", "registry", "failures", "saver"});
       !s)
     return std::unexpected(s.error());
   SimState state = default_sim_state();
@@ -272,6 +273,7 @@ Result<SimState> read_state(const Json& root) {
   if (root.contains("failures")) {
     if (auto s = read_failures(root.at("failures"), state); !s) return std::unexpected(s.error());
   }
+  if (root.contains("saver")) state.saver = root.at("saver").dump();
   return state;
 }
 
@@ -378,6 +380,7 @@ std::string sim_state_text(const SimState& state) {
     failures["RegSetKeyValueW"] = std::move(list);
   }
   root["failures"] = std::move(failures);
+  if (state.saver) root["saver"] = Json::parse(*state.saver);
   return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -54,6 +54,9 @@ struct SimState {
   std::vector<SimRegKey> registry;
   std::map<std::string, SimFailure> failures;  // by call name
   std::vector<SimRegWriteFailure> registry_write_failures;
+  // The screen saver's scripted session (cursor, keys, preview parents, input), as JSON text;
+  // read by the saver's display stand-in and kept here as it is.
+  std::optional<std::string> saver;
 };
 
 // The state of a first use: one 1920x1080 primary monitor whose work area leaves 40 pixels for

@@ -137,9 +137,9 @@ std::uint32_t saver_timeout_seconds(std::uint32_t wait_minutes) {
   return std::min<std::uint32_t>(wait_minutes, 30) * 60;
 }
 
-Result<bool> sync_screen_saver(ScreenSaverSystem& system, std::optional<ScreenSaverOriginal>& record,
-                               const Settings& before, const Settings& now,
-                               std::string_view saver_value) {
+Result<bool> sync_screen_saver(ScreenSaverSystem& system,
+                               std::optional<ScreenSaverOriginal>& record, const Settings& before,
+                               const Settings& now, std::string_view saver_value) {
   if (!now.screensaver) {
     if (!before.screensaver) return false;
     return restore_screen_saver(system, record);
@@ -219,7 +219,8 @@ Status apply_saver_settings_change(ScreenSaverSystem& system,
 }
 
 std::string describe_screen_saver(ScreenSaverSystem& system, bool store_has_record) {
-  if (auto reason = check_saver_policy(system)) return fmt::format("locked by policy ({})", *reason);
+  if (auto reason = check_saver_policy(system))
+    return fmt::format("locked by policy ({})", *reason);
   const auto active = system.saver_sys_get_value(kSaverKey, kSaverActiveValue);
   const auto exe = system.saver_sys_get_value(kSaverKey, kSaverExeValue);
   if (active == "1" && store_has_record && exe && !exe->empty()) {

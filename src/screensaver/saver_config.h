@@ -79,9 +79,9 @@ std::uint32_t saver_timeout_seconds(std::uint32_t wait_minutes);
 
 // Makes Windows follow the new settings' screensaver and screensaver_wait; `record` is the
 // store's screensaver_original. True when Windows was changed.
-Result<bool> sync_screen_saver(ScreenSaverSystem& system, std::optional<ScreenSaverOriginal>& record,
-                               const Settings& before, const Settings& now,
-                               std::string_view saver_value);
+Result<bool> sync_screen_saver(ScreenSaverSystem& system,
+                               std::optional<ScreenSaverOriginal>& record, const Settings& before,
+                               const Settings& now, std::string_view saver_value);
 // Puts the recorded values back (taking the record out of the store). True when it wrote them;
 // false without a record, or when the user has picked another saver since (record dropped).
 Result<bool> restore_screen_saver(ScreenSaverSystem& system,

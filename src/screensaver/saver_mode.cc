@@ -171,8 +171,8 @@ Scene saver_scene(const Settings& settings, const Store& store, const HistoryIte
   const ResolutionSettings& res = settings.resolutions;
   const bool panel = res.screensaver && !settings.hide_goals && res.enabled &&
                      (res.monitors == Monitors::All || target.monitor.primary);
-  scene.resolutions = panel ? resolutions_panel_model(store, res, today, settings.week_start)
-                            : std::nullopt;
+  scene.resolutions =
+      panel ? resolutions_panel_model(store, res, today, settings.week_start) : std::nullopt;
 
   if (target.preview && scene.width > 0) {
     const double factor = static_cast<double>(target.preview_width) / scene.width;
@@ -219,8 +219,8 @@ void saver_frame_loop(std::shared_ptr<SaverSession> session, SaverFrameWork work
       if (window != 0) session->display.InvalidateRect(window);
     }
     if (step == HistoryStep::Same) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() -
-                                                                            work.start);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - work.start);
       append_log(fmt::format("screen saver: {} picture(s) {} ms after the start",
                              work.targets.size(), ms.count()));
     }
@@ -269,15 +269,15 @@ int run_screen_saver(const SaverMode& mode, SaverEnvironment& env) {
     const Rect client = display.GetClientRect(session->parent).value_or(Rect{});
     const std::int32_t width = std::max(client.right - client.left, 1);
     const std::int32_t height = std::max(client.bottom - client.top, 1);
-    const WindowHandle window = display.CreateWindowExW(
-        0, kSaverClass, kSaverTitle, kWsChild | kWsVisible, Rect{0, 0, width, height},
-        session->parent);
+    const WindowHandle window =
+        display.CreateWindowExW(0, kSaverClass, kSaverTitle, kWsChild | kWsVisible,
+                                Rect{0, 0, width, height}, session->parent);
     if (window == 0) return 1;
     windows.push_back(window);
     const auto primary = std::find_if(monitors.begin(), monitors.end(),
                                       [](const DesktopMonitor& m) { return m.primary; });
-    targets.push_back(SaverTarget{primary != monitors.end() ? *primary : monitors.front(), 0,
-                                  true, std::max<std::uint32_t>(width, kPreviewMinWidth)});
+    targets.push_back(SaverTarget{primary != monitors.end() ? *primary : monitors.front(), 0, true,
+                                  std::max<std::uint32_t>(width, kPreviewMinWidth)});
   }
   {
     std::lock_guard guard(session->windows_lock);

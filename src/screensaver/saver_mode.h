@@ -31,9 +31,9 @@ namespace vt {
 
 inline constexpr std::u16string_view kSaverClass = u"VistaneSaver";
 inline constexpr std::u16string_view kSaverTitle = u"Vistane screen saver";
-inline constexpr std::uint32_t kSaverEndTimer = 1;      // VT_SAVER_MS
-inline constexpr std::uint32_t kSaverParentTimer = 2;   // the preview's parent still there
-inline constexpr std::uint32_t kSaverKeysTimer = 3;     // keys pressed since the start
+inline constexpr std::uint32_t kSaverEndTimer = 1;     // VT_SAVER_MS
+inline constexpr std::uint32_t kSaverParentTimer = 2;  // the preview's parent still there
+inline constexpr std::uint32_t kSaverKeysTimer = 3;    // keys pressed since the start
 inline constexpr std::uint32_t kPreviewMinWidth = 320;
 
 // One window's picture: the monitor it covers and the history-item slot it shows.

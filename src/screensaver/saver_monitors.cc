@@ -45,8 +45,7 @@ std::vector<DesktopMonitor> saver_monitors(SaverDisplay& display) {
       continue;
     DesktopMonitor m;
     const auto interface_name = display.EnumDisplayDevicesW(info->device);
-    m.id = from_utf16(interface_name && !interface_name->empty() ? *interface_name
-                                                                  : info->device);
+    m.id = from_utf16(interface_name && !interface_name->empty() ? *interface_name : info->device);
     m.left = info->monitor.left;
     m.top = info->monitor.top;
     m.width = static_cast<std::int32_t>(width);

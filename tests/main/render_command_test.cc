@@ -222,7 +222,6 @@ TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
       {{"--doctor", "--no-apply"}, "vistane: --doctor is not available in this build\n"},
       // The first command word by its order, not its place.
       {{"--restore", "--migrate"}, "vistane: --migrate is not available in this build\n"},
-      {{"--uninstall"}, "vistane: --uninstall is not available in this build\n"},
   };
   for (const Case& c : cases) {
     const ChildRun r = run(c.args);

@@ -83,9 +83,9 @@ TEST_F(SaverConfig, WaitingTimeInSeconds) {
 
 TEST_F(SaverConfig, ForeignSaverOnThenOffPutsTheUserValuesBack) {
   user_values("C:\\Windows\\system32\\Mystify.scr", "0", std::nullopt, 900);
-  ASSERT_TRUE(sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true, 10),
-                                kOurs)
-                  .value());
+  ASSERT_TRUE(
+      sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true, 10), kOurs)
+          .value());
   EXPECT_EQ(record_, (ScreenSaverOriginal{"C:\\Windows\\system32\\Mystify.scr", "0", std::nullopt,
                                           std::string(kOurs), 900}));
   EXPECT_EQ(value("SCRNSAVE.EXE"), kOurs);
@@ -94,17 +94,17 @@ TEST_F(SaverConfig, ForeignSaverOnThenOffPutsTheUserValuesBack) {
   EXPECT_TRUE(state().screen_saver_active);
 
   // A change of the waiting time alone keeps the first record.
-  ASSERT_TRUE(sync_screen_saver(system_, record_, saver_settings(true, 10),
-                                saver_settings(true, 20), kOurs)
-                  .value());
+  ASSERT_TRUE(
+      sync_screen_saver(system_, record_, saver_settings(true, 10), saver_settings(true, 20), kOurs)
+          .value());
   EXPECT_EQ(record_->exe, "C:\\Windows\\system32\\Mystify.scr");
-  EXPECT_FALSE(sync_screen_saver(system_, record_, saver_settings(true, 20),
-                                 saver_settings(true, 20), kOurs)
-                   .value());
+  EXPECT_FALSE(
+      sync_screen_saver(system_, record_, saver_settings(true, 20), saver_settings(true, 20), kOurs)
+          .value());
 
-  ASSERT_TRUE(sync_screen_saver(system_, record_, saver_settings(true, 20),
-                                saver_settings(false), kOurs)
-                  .value());
+  ASSERT_TRUE(
+      sync_screen_saver(system_, record_, saver_settings(true, 20), saver_settings(false), kOurs)
+          .value());
   EXPECT_FALSE(record_.has_value());
   EXPECT_EQ(value("SCRNSAVE.EXE"), "C:\\Windows\\system32\\Mystify.scr");
   EXPECT_EQ(value("ScreenSaveActive"), "0");
@@ -132,9 +132,9 @@ TEST_F(SaverConfig, ValuesNamingOurOwnSaverRecordOnlyWhetherItWasOn) {
     fs::remove_all(folder_);
     record_.reset();
     user_values(exe, "1", "120");
-    ASSERT_TRUE(sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true),
-                                  kOurs)
-                    .value());
+    ASSERT_TRUE(
+        sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true), kOurs)
+            .value());
     EXPECT_EQ(record_, (ScreenSaverOriginal{std::nullopt, "1", std::nullopt, std::string(kOurs),
                                             std::nullopt}))
         << exe;
@@ -148,17 +148,17 @@ TEST_F(SaverConfig, ValuesNamingOurOwnSaverRecordOnlyWhetherItWasOn) {
 
 TEST_F(SaverConfig, OffAfterTheUserPickedAnotherSaverLeavesWindowsAlone) {
   user_values("C:\\Windows\\system32\\Bubbles.scr", "1", "300");
-  ASSERT_TRUE(sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true),
-                                kOurs)
-                  .value());
+  ASSERT_TRUE(
+      sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true), kOurs)
+          .value());
   ASSERT_TRUE(registry_set_string(sim_, kSaverKey, "SCRNSAVE.EXE", "C:\\Other\\Ribbons.scr"));
   const int writes = journal_count("RegSetKeyValueW");
   const int deletes = journal_count("RegDeleteKeyValueW");
   const int flags = journal_count("SPI_SETSCREENSAVEACTIVE");
 
-  EXPECT_FALSE(sync_screen_saver(system_, record_, saver_settings(true), saver_settings(false),
-                                 kOurs)
-                   .value());
+  EXPECT_FALSE(
+      sync_screen_saver(system_, record_, saver_settings(true), saver_settings(false), kOurs)
+          .value());
   EXPECT_FALSE(record_.has_value());
   EXPECT_EQ(journal_count("RegSetKeyValueW"), writes);
   EXPECT_EQ(journal_count("RegDeleteKeyValueW"), deletes);
@@ -168,7 +168,7 @@ TEST_F(SaverConfig, OffAfterTheUserPickedAnotherSaverLeavesWindowsAlone) {
 
 TEST_F(SaverConfig, PolicyValuesRefuseEveryChange) {
   const std::string_view names[] = {"SCRNSAVE.EXE", "ScreenSaveActive", "ScreenSaveTimeOut",
-                                     "ScreenSaverIsSecure"};
+                                    "ScreenSaverIsSecure"};
   for (std::string_view name : names) {
     fs::remove_all(folder_);
     ASSERT_TRUE(registry_set_string(sim_, kSaverPolicyKey, name, ""));
@@ -177,8 +177,8 @@ TEST_F(SaverConfig, PolicyValuesRefuseEveryChange) {
     EXPECT_EQ(describe_screen_saver(system_, true), fmt::format("locked by policy ({})", reason));
 
     record_.reset();
-    auto on = sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true),
-                                kOurs);
+    auto on =
+        sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true), kOurs);
     ASSERT_FALSE(on);
     EXPECT_EQ(on.error().full(), "The screen saver is managed on this PC: " + reason);
     EXPECT_FALSE(record_.has_value());
@@ -186,8 +186,8 @@ TEST_F(SaverConfig, PolicyValuesRefuseEveryChange) {
 
     record_ = ScreenSaverOriginal{"x.scr", "1", "60", std::string(kOurs), 60};
     const auto kept = record_;
-    auto off = sync_screen_saver(system_, record_, saver_settings(true), saver_settings(false),
-                                 kOurs);
+    auto off =
+        sync_screen_saver(system_, record_, saver_settings(true), saver_settings(false), kOurs);
     ASSERT_FALSE(off);
     EXPECT_EQ(off.error().full(), "The screen saver is managed on this PC: " + reason);
     EXPECT_EQ(record_, kept);
@@ -201,8 +201,7 @@ TEST_F(SaverConfig, WritesThatFailKeepTheRecordUntilTheUserValuesAreBack) {
   ASSERT_TRUE(sim_.update_state([](SimState& s) {
     s.registry_write_failures.push_back({std::string(kSaverKey), std::nullopt});
   }));
-  auto on =
-      sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true), kOurs);
+  auto on = sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true), kOurs);
   ASSERT_FALSE(on);
   EXPECT_EQ(on.error().full(), "Windows did not accept the screen saver values");
   EXPECT_EQ(record_, (ScreenSaverOriginal{"C:\\Windows\\system32\\Mystify.scr", "1", "240",
@@ -245,9 +244,9 @@ TEST_F(SaverConfig, EmptySaverValueIsRefusedBeforeAnythingIsWritten) {
 TEST_F(SaverConfig, UndoOfASettingsSave) {
   user_values("C:\\Windows\\system32\\Mystify.scr", "0", "60");
   const auto saved = record_;
-  ASSERT_TRUE(sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true),
-                                kOurs)
-                  .value());
+  ASSERT_TRUE(
+      sync_screen_saver(system_, record_, saver_settings(false), saver_settings(true), kOurs)
+          .value());
   // Windows was changed: the step runs back, which restores the user's saver.
   ASSERT_TRUE(apply_saver_settings_change(system_, record_, saved, true, saver_settings(false),
                                           saver_settings(true), kOurs));

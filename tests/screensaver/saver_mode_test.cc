@@ -75,8 +75,8 @@ TEST(SaverMonitors, SortedByTheDeviceNamesTrailingNumber) {
   const auto monitors = saver_monitors(display);
   std::vector<std::string> ids;
   for (const auto& m : monitors) ids.push_back(m.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"\\\\?\\TWO-A", "\\\\.\\DISPLAY02", "\\\\?\\TEN", "PLAIN",
-                                           "\\\\?\\HUGE"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"\\\\?\\TWO-A", "\\\\.\\DISPLAY02", "\\\\?\\TEN",
+                                           "PLAIN", "\\\\?\\HUGE"}));
   for (std::size_t i = 0; i < monitors.size(); ++i) EXPECT_EQ(monitors[i].index, i);
   EXPECT_TRUE(monitors[0].primary);
   EXPECT_EQ(monitors[0].left, 800);
@@ -213,8 +213,7 @@ TEST(SaverWindowProc, WhatEndsTheSaver) {
 
   FakeDisplay display;
   SaverSession show(display, false);
-  EXPECT_EQ(saver_window_proc(show, {1, K::SysCommand, kScScreenSave, {}}),
-            MessageAnswer::Handled);
+  EXPECT_EQ(saver_window_proc(show, {1, K::SysCommand, kScScreenSave, {}}), MessageAnswer::Handled);
   EXPECT_EQ(saver_window_proc(show, {1, K::SysCommand, 0xF060, {}}), MessageAnswer::Default);
   EXPECT_EQ(saver_window_proc(show, {1, K::SetCursor, 0, {}}), MessageAnswer::Handled);
   EXPECT_EQ(display.cursor_hidden, 1);
@@ -254,8 +253,8 @@ TEST(SaverWindowProc, PaintShowsTheWindowsOwnPictureOrBlack) {
   (void)saver_window_proc(session, {10, WindowMessageKind::Paint, 0, {}});
   (void)saver_window_proc(session, {11, WindowMessageKind::Paint, 0, {}});
   (void)saver_window_proc(session, {12, WindowMessageKind::Paint, 0, {}});
-  EXPECT_EQ(display.painted, (std::vector<std::pair<WindowHandle, std::uint32_t>>{
-                                 {10, 0}, {11, 4}, {12, 0}}));
+  EXPECT_EQ(display.painted,
+            (std::vector<std::pair<WindowHandle, std::uint32_t>>{{10, 0}, {11, 4}, {12, 0}}));
 }
 
 TEST(SaverScene, GoalsPanelAndPreview) {
@@ -317,7 +316,7 @@ TEST(SaverScene, GoalsPanelAndPreview) {
   preview.monitor.height = 1081;
   const Scene small = saver_scene(settings, store, item, preview, today);
   EXPECT_EQ(small.width, 320u);
-  EXPECT_EQ(small.height, 180u);  // 1081 / 6 = 180.17
+  EXPECT_EQ(small.height, 180u);                           // 1081 / 6 = 180.17
   EXPECT_EQ(small.work_area, (WorkArea{1, 1, 320, 173}));  // 10/6, 7/6, 1920/6, 1040/6 cut
 }
 
@@ -435,9 +434,7 @@ TEST_F(SaverRun, FrameThreadThatCannotStartEndsTheRunWithCode1) {
 TEST_F(SaverRun, ConfigureStartsTheProgramBesideTheSaver) {
   // The program file is a script that leaves a mark with its argument.
   const fs::path program = folder_ / "vistane";
-  {
-    std::ofstream(program) << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/started.txt\"\n";
-  }
+  { std::ofstream(program) << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/started.txt\"\n"; }
   fs::permissions(program, fs::perms::owner_all);
   run(SaverMode{SaverModeKind::Configure, 0}, std::nullopt, 0);
   for (int i = 0; i < 200 && !fs::exists(folder_ / "started.txt"); ++i)

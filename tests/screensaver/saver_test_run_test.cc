@@ -42,8 +42,8 @@ TEST(SaverTestRun, FailuresToStart) {
 
   // A watcher that cannot start is an error, not the end of the process; the run counts as
   // over, so a later request waits only the usual second.
-  SaverTestRuns no_threads(launcher,
-                           [](std::function<void()>) -> Status { return fail("failed to spawn thread"); });
+  SaverTestRuns no_threads(
+      launcher, [](std::function<void()>) -> Status { return fail("failed to spawn thread"); });
   auto t = no_threads.start("/bin/true", {});
   ASSERT_FALSE(t);
   EXPECT_EQ(t.error().full(), "failed to spawn thread");
