@@ -67,7 +67,7 @@ struct SaverPicture {
   std::vector<std::uint8_t> bgra;  // width * height * 4 bytes
 };
 
-using WindowProc = std::function<MessageAnswer(const WindowMessage&)>;
+using SaverWindowProc = std::function<MessageAnswer(const WindowMessage&)>;
 
 class SaverDisplay {
  public:
@@ -83,7 +83,7 @@ class SaverDisplay {
   virtual std::int32_t GetSystemMetrics(int index) = 0;
 
   // Registers the window class whose windows get `proc`; false when it fails.
-  virtual bool RegisterClassW(std::u16string_view class_name, WindowProc proc) = 0;
+  virtual bool RegisterClassW(std::u16string_view class_name, SaverWindowProc proc) = 0;
   // 0 when the window cannot be made. `rect` is in screen coordinates for a top-level window,
   // in the parent's client coordinates for a child.
   virtual WindowHandle CreateWindowExW(std::uint32_t ex_style, std::u16string_view class_name,

@@ -187,7 +187,7 @@ std::int32_t SimSaverDisplay::GetSystemMetrics(int index) {
   return 0;
 }
 
-bool SimSaverDisplay::RegisterClassW(std::u16string_view, WindowProc proc) {
+bool SimSaverDisplay::RegisterClassW(std::u16string_view, SaverWindowProc proc) {
   std::lock_guard guard(lock_);
   proc_ = std::move(proc);
   return true;
@@ -328,7 +328,7 @@ std::vector<WindowMessage> SimSaverDisplay::take_input(const SimSaverInput& inpu
 }
 
 void SimSaverDisplay::dispatch(const WindowMessage& message) {
-  WindowProc proc;
+  SaverWindowProc proc;
   {
     std::lock_guard guard(lock_);
     proc = proc_;

@@ -78,7 +78,7 @@ class SimSaverDisplay final : public SaverDisplay {
   std::optional<MonitorInfo> GetMonitorInfoW(MonitorHandle monitor) override;
   std::optional<std::u16string> EnumDisplayDevicesW(std::u16string_view device) override;
   std::int32_t GetSystemMetrics(int index) override;
-  bool RegisterClassW(std::u16string_view class_name, WindowProc proc) override;
+  bool RegisterClassW(std::u16string_view class_name, SaverWindowProc proc) override;
   WindowHandle CreateWindowExW(std::uint32_t ex_style, std::u16string_view class_name,
                                std::u16string_view title, std::uint32_t style, const Rect& rect,
                                WindowHandle parent) override;
@@ -124,7 +124,7 @@ class SimSaverDisplay final : public SaverDisplay {
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
-  WindowProc proc_;
+  SaverWindowProc proc_;
   std::vector<Window> windows_;
   std::vector<Timer> timers_;
   std::size_t next_input_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../model/file_bytes.h"
 #include "child_run.h"
 
 namespace {
@@ -28,16 +29,8 @@ class RenderCommand : public ::testing::Test {
     return vt::testing::run_vistane(dir_, args);
   }
 
-  // Width and height from a PNG file's header; (0, 0) when it is none.
   std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& name) const {
-    const std::string bytes = read_file(dir_ / name);
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto be = [&](std::size_t at) {
-      std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-      return v;
-    };
-    return {be(16), be(20)};
+    return vt::testdata::png_size(dir_ / name);
   }
 
   std::string picture(const std::string& name) const { return read_file(dir_ / name); }

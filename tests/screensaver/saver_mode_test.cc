@@ -7,10 +7,10 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "../apply/apply_fixtures.h"
+#include "../model/file_bytes.h"
 #include "base/utf16.h"
 #include "platform/sim_saver_display.h"
 #include "screensaver/saver_monitors.h"
@@ -23,23 +23,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testdata::png_size;
 
-std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {
-  const std::string bytes = read_file(file);
-  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-  auto be = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-  };
-  return {be(16), be(20)};
-}
+std::string read_file(const fs::path& p) { return testdata::file_bytes(p); }
 
 SimMonitor sim_monitor(std::optional<std::string> path, std::string name, Rect rect,
                        bool primary = false) {
@@ -142,7 +128,7 @@ class FakeDisplay final : public SaverDisplay {
     return std::nullopt;
   }
   std::int32_t GetSystemMetrics(int) override { return 0; }
-  bool RegisterClassW(std::u16string_view, WindowProc) override { return true; }
+  bool RegisterClassW(std::u16string_view, SaverWindowProc) override { return true; }
   WindowHandle CreateWindowExW(std::uint32_t, std::u16string_view, std::u16string_view,
                                std::uint32_t, const Rect&, WindowHandle) override {
     return 0;
@@ -170,7 +156,7 @@ class FakeDisplay final : public SaverDisplay {
   std::vector<std::pair<WindowHandle, std::uint32_t>> painted;
 };
 
-TEST(SaverWindowProc, WhatEndsTheSaver) {
+TEST(SaverWindowProcedure, WhatEndsTheSaver) {
   using K = WindowMessageKind;
   struct Case {
     WindowMessage message;
@@ -229,7 +215,7 @@ TEST(SaverWindowProc, WhatEndsTheSaver) {
   EXPECT_EQ(display.quits, 1);
 }
 
-TEST(SaverWindowProc, KeyHeldAtTheStartCountsOnlyWhenPressedAgain) {
+TEST(SaverWindowProcedure, KeyHeldAtTheStartCountsOnlyWhenPressedAgain) {
   FakeDisplay display;
   SaverSession session(display, false);
   session.key_snapshot[16] = true;
@@ -245,7 +231,7 @@ TEST(SaverWindowProc, KeyHeldAtTheStartCountsOnlyWhenPressedAgain) {
   EXPECT_EQ(display.quits, 1);
 }
 
-TEST(SaverWindowProc, PaintShowsTheWindowsOwnPictureOrBlack) {
+TEST(SaverWindowProcedure, PaintShowsTheWindowsOwnPictureOrBlack) {
   FakeDisplay display;
   SaverSession session(display, false);
   session.windows = {10, 11};
