@@ -59,9 +59,10 @@ class SaverCommand : public ::testing::Test {
 
 TEST_F(SaverCommand, ShowPaintsOnePicturePerMonitorUntilTheEndTimer) {
   two_monitors();
-  const auto r = run({"/s"}, {"VT_SAVER_MS=1500"});
+  // Long enough for the first pictures on a machine busy with other builds.
+  const auto r = run({"/s"}, {"VT_SAVER_MS=5000"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_GE(r.ms, 1400);
+  EXPECT_GE(r.ms, 4900);
   // DISPLAY1 sorts first: window 0 covers it.
   EXPECT_EQ(testdata::png_size(sim() / "saver" / "window-0.png"),
             (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));

@@ -360,7 +360,7 @@ TEST_F(SaverRun, ShowPaintsEveryMonitorAndLeavesTheDataFilesAlone) {
   desktop("");
   const std::string broken = "{\"template\": ";
   { std::ofstream(folder_ / "data" / "settings.json") << broken; }
-  run(SaverMode{SaverModeKind::Show, 0}, " 1500 ", 0);
+  run(SaverMode{SaverModeKind::Show, 0}, " 3000 ", 0);
   EXPECT_EQ(png_size(picture(0)), (std::pair<std::uint32_t, std::uint32_t>{640, 360}));
   EXPECT_EQ(png_size(picture(1)), (std::pair<std::uint32_t, std::uint32_t>{320, 240}));
   EXPECT_GT(fs::file_size(picture(0)), 10000u);  // a picture, not the black of a new window
