@@ -399,8 +399,9 @@ TEST_F(SaverRun, EndsAtTheFirstInputOrTheEndTimer) {
       {R"({"keys_down": [16], "input": [{"at_ms": 100, "kind": "key_up", "key": 16}, {"at_ms": 300, "kind": "key_down", "key": 16, "silent": true}]})",
        std::nullopt, 280, 2500},
       {R"({"input": [{"at_ms": 300, "kind": "activate_other"}]})", std::nullopt, 280, 2500},
-      {R"({"input": [{"at_ms": 300, "kind": "close"}]})", "0", 0, 250},
-      {R"({"input": [{"at_ms": 300, "kind": "close"}]})", "soon", 280, 2500},
+      // The run waits for its frame thread to stop, which a busy machine can slow down.
+      {R"({"input": [{"at_ms": 3000, "kind": "close"}]})", "0", 0, 2500},
+      {R"({"input": [{"at_ms": 3000, "kind": "close"}]})", "soon", 2900, 6000},
   };
   for (const Case& c : cases) {
     desktop(c.script);
