@@ -20,6 +20,10 @@
  *   #sel-NAME                          select lists; #hk-next, #hk-prev, #hk-hide_goals hot keys
  *   #savebar, #bar-msg, #btn-save, #btn-cancel            the save bar
  *   .toast                             made on first use
+ *   #mine-rows > tr[data-quote=ID], #event-rows > tr[data-event=ID]   list rows; their
+ *                                      buttons carry data-act (favourite, delete, show, focus, edit)
+ *   #res-lines > .res-line[data-res=ID]   resolution lines; controls carry data-act
+ *   #res-history button[data-start]    a past period of the history list
  */
 
 const TOKEN = location.hash.slice(1);
@@ -58,7 +62,15 @@ let saving = false;
 let previewTimer = null;
 let toastEl = null;
 let toastTimer = null;
-let resTab = 'week';  // the period kind the Resolutions pane lists
+let editingEvent = null;  // the event the add row edits; null while adding
+// The Resolutions pane's own state: the shown kind, the known start (null: today's period), the
+// last list answer and the last history answer.
+const res = { tab: 'week', start: null, view: null, history: [], historyOpen: false,
+  focusAdd: false };
+const RES_EXAMPLE = { year: 'Read 24 books', month: 'Gym 12 times', week: 'Finish the report' };
+const RES_TITLE_MAX = 60;
+const UPDATE_TEXT = { newer: 'Vistane {} is out.', current: 'You have the newest version.',
+  error: 'Could not check for updates. Try again later.' };
 
 const $ = (id) => document.getElementById(id);
 const all = (sel, root = document) => Array.from(root.querySelectorAll(sel));
@@ -579,7 +591,7 @@ function drawResolutions() {
   for (const b of all('#res-tabs [data-period]')) {
     const p = periods[b.dataset.period];
     if (p && p.label) b.textContent = p.label;
-    press(b, b.dataset.period === resTab);
+    press(b, b.dataset.period === res.tab);
   }
 }
 
@@ -651,6 +663,7 @@ function showPane(name) {
     else a.removeAttribute('aria-current');
   }
   for (const p of all('main > .pane')) p.hidden = p.id !== 'pane-' + name;
+  if (name === 'resolutions' && state) loadRes();
 }
 
 async function pickFolder() {
@@ -854,6 +867,424 @@ function wire() {
     e.preventDefault();
     e.returnValue = '';
   });
+  wireActions();
+}
+
+// ---- Immediate actions and the lists ----
+
+// A title cut to `max` code points, never inside an emoji or other grapheme.
+function cutTitle(text, max = RES_TITLE_MAX) {
+  let out = '';
+  let n = 0;
+  for (const { segment } of new Intl.Segmenter(undefined, { granularity: 'grapheme' })
+    .segment(String(text))) {
+    const len = Array.from(segment).length;
+    if (n + len > max) break;
+    out += segment;
+    n += len;
+  }
+  return out;
+}
+
+function localToday() {
+  const d = new Date();
+  const pad = (v) => String(v).padStart(2, '0');
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+}
+
+function isFavourite(id) { return Array.isArray(state.favourites) && state.favourites.includes(id); }
+function eventById(id) { return (Array.isArray(state.events) ? state.events : []).find((e) => e.id === id); }
+function mineById(id) { return (Array.isArray(state.mine) ? state.mine : []).find((q) => q.id === id); }
+
+async function nextWallpaper() {
+  try {
+    await api('/api/next', {});
+    toast('Next wallpaper…');
+    afterChange();
+  } catch (e) { fail(e); }
+}
+
+async function neverAgain() {
+  const q = current().quote;
+  if (!q) return;
+  if (await act('/api/hide', { id: q.id, on: true }) !== undefined) {
+    toast('This quote will not come back');
+  }
+  await nextWallpaper();
+}
+
+// One call per hidden quote; the first failure ends the loop. The counts are reloaded either way
+// and the failure is shown, so the page never claims more than the app did.
+async function unhideAll() {
+  const ids = Array.isArray(state.hidden) ? [...state.hidden] : [];
+  let failure = null;
+  for (const id of ids) {
+    try {
+      await api('/api/hide', { id, on: false });
+    } catch (e) {
+      failure = e;
+      break;
+    }
+  }
+  try { await load(false); } catch (e) { failure = failure || e; }
+  if (failure) fail(failure);
+}
+
+async function addQuote() {
+  const text = $('quote-new-text').value.trim();
+  if (!text) {
+    $('quote-new-text').focus();
+    return;
+  }
+  const body = { text, author: $('quote-new-author').value, source_title: $('quote-new-source').value };
+  if (await act('/api/quote', body, 'Quote added') !== undefined) {
+    for (const id of ['quote-new-text', 'quote-new-author', 'quote-new-source']) $(id).value = '';
+  }
+}
+
+async function importFile() {
+  const picker = $('import-file');
+  const file = picker.files && picker.files[0];
+  if (!file) return;
+  try {
+    const text = await file.text();
+    await act('/api/import', { name: file.name, text }, (a) => `${a.added} quote(s) imported`);
+  } finally {
+    picker.value = '';
+  }
+}
+
+function eventRowToAdding() {
+  editingEvent = null;
+  $('event-title').value = '';
+  $('event-focus').checked = false;
+  $('btn-event-add').textContent = 'Add';
+  $('btn-event-cancel').hidden = true;
+}
+
+function editEvent(ev) {
+  editingEvent = copy(ev);
+  $('event-date').value = ev.date || '';
+  $('event-title').value = ev.title || '';
+  $('event-kind').value = KIND_COLOUR[ev.kind] ? ev.kind : 'goal';
+  $('event-repeat').value = REPEAT[ev.recurrence] ? ev.recurrence : 'none';
+  $('event-focus').checked = ev.focus === true;
+  $('btn-event-add').textContent = 'Save';
+  $('btn-event-cancel').hidden = false;
+  $('event-title').focus();
+}
+
+async function saveEvent() {
+  const title = $('event-title').value.trim();
+  const date = $('event-date').value;
+  if (!title) {
+    $('event-title').focus();
+    return;
+  }
+  if (!date) {
+    $('event-date').focus();
+    return;
+  }
+  const editing = editingEvent !== null;
+  const body = editing ? copy(editingEvent) : { show_on_wallpaper: true };
+  Object.assign(body, { title, date, kind: $('event-kind').value,
+    recurrence: $('event-repeat').value, focus: $('event-focus').checked });
+  if (await act('/api/event', body, editing ? 'Saved' : 'Added') !== undefined) {
+    eventRowToAdding();
+    afterChange();
+  }
+}
+
+async function checkUpdate() {
+  const button = $('btn-update-check');
+  button.disabled = true;
+  $('update-note').textContent = 'Checking…';
+  try {
+    const a = await api('/api/update/check', {});
+    state.update_available = typeof a.available === 'string' ? a.available : null;
+    const text = UPDATE_TEXT[a.result] || UPDATE_TEXT.error;
+    $('update-note').textContent = text.replace('{}', a.version || '');
+    drawAbout();
+  } catch (e) {
+    $('update-note').textContent = '';
+    fail(e);
+  } finally {
+    button.disabled = false;
+  }
+}
+
+async function doctor() {
+  const box = $('doctor-report');
+  box.hidden = false;
+  box.textContent = 'Checking… (about 10 seconds)';
+  try {
+    box.textContent = (await api('/api/doctor', {})).text || '';
+  } catch (e) {
+    box.textContent = e.message;
+  }
+}
+
+async function restore() {
+  await act('/api/restore', {}, 'Your original wallpaper is back');
+  afterChange(2000);
+}
+
+function wireActions() {
+  const loaded = (fn) => (...args) => { if (state) fn(...args); };
+  on($('btn-next'), 'click', loaded(() => nextWallpaper()));
+  on($('btn-next-quote'), 'click', loaded(() => nextWallpaper()));
+  on($('btn-prev'), 'click', loaded(async () => {
+    try {
+      await api('/api/prev', {});
+      afterChange();
+    } catch (e) { fail(e); }
+  }));
+  on($('btn-favourite'), 'click', loaded(() => {
+    const q = current().quote;
+    if (q) act('/api/favourite', { id: q.id, on: !isFavourite(q.id) });
+  }));
+  on($('btn-never'), 'click', loaded(() => neverAgain()));
+  on($('btn-unhide'), 'click', loaded(() => unhideAll()));
+  on($('btn-add-quote'), 'click', loaded(() => addQuote()));
+  on($('import-file'), 'change', loaded(() => importFile()));
+  delegate('mine-rows', 'button[data-act]', loaded((b) => {
+    const id = b.closest('tr').dataset.quote;
+    if (b.dataset.act === 'favourite') act('/api/favourite', { id, on: !isFavourite(id) });
+    else if (b.dataset.act === 'delete') act('/api/quote/delete', { id });
+  }));
+
+  $('event-date').value = localToday();
+  on($('btn-event-add'), 'click', loaded(() => saveEvent()));
+  on($('btn-event-cancel'), 'click', () => eventRowToAdding());
+  delegate('event-rows', 'button[data-act]', loaded((b) => {
+    const ev = eventById(b.closest('tr').dataset.event);
+    if (!ev) return;
+    const act_ = b.dataset.act;
+    if (act_ === 'edit') editEvent(ev);
+    else if (act_ === 'delete') act('/api/event/delete', { id: ev.id });
+    else if (act_ === 'show') act('/api/event', { ...ev, show_on_wallpaper: ev.show_on_wallpaper === false });
+    else if (act_ === 'focus') act('/api/event', { ...ev, focus: ev.focus !== true });
+  }));
+
+  on($('btn-saver-test'), 'click', (e) => {
+    e.currentTarget.blur();
+    api('/api/screensaver/test', {}).catch(fail);
+  });
+  on($('btn-restore'), 'click', loaded(() => restore()));
+  on($('btn-doctor'), 'click', () => doctor());
+  const links = { 'btn-site': 'home', 'btn-premium': 'premium', 'btn-wallpapers': 'wallpapers',
+    'btn-get-update': 'download' };
+  for (const [id, link] of Object.entries(links)) {
+    on($(id), 'click', () => { api('/api/open', { link }).catch(fail); });
+  }
+  on($('btn-update-check'), 'click', loaded(() => checkUpdate()));
+  wireResolutions();
+}
+
+// ---- The Resolutions pane ----
+
+function periodName(p) {
+  if (!p) return '';
+  if (p.period === 'month') return `${p.label} ${p.year}`;
+  if (p.period === 'week') return `${p.label} (${fmtDate(parseDate(p.start))})`;
+  return String(p.label);
+}
+function daysLeftText(left) {
+  if (left <= 0) return 'last day';
+  return left === 1 ? '1 day left' : `${left} days left`;
+}
+function resLimitText(view) {
+  return `${view.limit} is the limit for a ${view.period.period}, so the list stays a list.`;
+}
+function resLines() { return res.view && Array.isArray(res.view.lines) ? res.view.lines : []; }
+function resFull() { return res.view !== null && resLines().length >= res.view.limit; }
+
+async function loadRes() {
+  const body = { period: res.tab };
+  if (res.start) body.start = res.start;
+  try {
+    const view = await api('/api/resolutions', body);
+    res.view = view;
+    res.start = view.period.start;
+    if (res.historyOpen) await loadHistory();
+  } catch (e) {
+    fail(e);
+  }
+  drawResList();
+  if (res.focusAdd && res.view) {
+    res.focusAdd = false;
+    $('res-add-title').focus();
+  }
+}
+
+async function loadHistory() {
+  const answer = await api('/api/resolutions/history', { period: res.tab });
+  res.history = Array.isArray(answer.history) ? answer.history : [];
+}
+
+// A line's change answers with the changed list; without one the list is asked for again.
+async function resChange(path, body) {
+  try {
+    const answer = await api(path, body);
+    if (answer && answer.view) {
+      res.view = answer.view;
+      drawResList();
+    } else {
+      await loadRes();
+    }
+    return true;
+  } catch (e) {
+    fail(e);
+    return false;
+  }
+}
+
+function drawResList() {
+  const view = res.view;
+  const lines = resLines();
+  const p = view ? view.period : null;
+  const kind = p ? p.period : res.tab;
+  const done = lines.filter((l) => l.done).length;
+  const tally = lines.length ? ` · ${done} of ${lines.length} done` : '';
+  const name = periodName(p);
+  let note = '';
+  if (p && p.when === 'past') note = `${name} is over and kept as history${tally}`;
+  else if (p && p.when === 'ahead') note = `${name} is ahead: its lines show from its first day${tally}`;
+  else if (p) {
+    const left = daysLeftText(p.left);
+    note = left[0].toUpperCase() + left.slice(1) + ' in ' +
+      (kind === 'week' ? 'this week' : p.label) + tally;
+  }
+  $('res-note').textContent = note;
+  $('res-today').hidden = !p || p.when === 'current';
+
+  $('res-lines').innerHTML = lines.map((l, i) => {
+    const title = esc(l.title);
+    const counter = l.target > 0
+      ? `<button type="button" class="icon" data-act="minus" aria-label="One less">−</button>` +
+        `<span class="res-count">${esc(l.count)}/${esc(l.target)}</span>` +
+        `<button type="button" class="icon" data-act="plus" aria-label="One more">+</button>`
+      : '';
+    return `<div class="res-line${l.done ? ' done' : ''}" data-res="${esc(l.id)}">` +
+      `<button type="button" class="tick" data-act="tick" aria-pressed="${l.done === true}" ` +
+      `aria-label="${esc('Done: ' + l.title)}"${l.target > 0 ? ' disabled' : ''}></button>` +
+      `<input type="text" data-act="title" value="${title}" maxlength="${RES_TITLE_MAX}" ` +
+      `aria-label="Title">` +
+      `<span class="res-counter">${counter}</span>` +
+      `<button type="button" class="icon" data-act="poster" aria-pressed="${l.poster === true}" ` +
+      `title="Also show as a poster on template D" aria-label="Poster">▣</button>` +
+      `<button type="button" class="icon" data-act="repeat" aria-pressed="${l.repeat === true}" ` +
+      `title="${esc('Starts again at 0 every ' + kind)}" aria-label="Repeat">↻</button>` +
+      `<button type="button" class="icon" data-act="up" aria-label="Up"${i === 0 ? ' disabled' : ''}>↑</button>` +
+      `<button type="button" class="icon" data-act="down" aria-label="Down"` +
+      `${i === lines.length - 1 ? ' disabled' : ''}>↓</button>` +
+      `<button type="button" class="icon" data-act="delete" aria-label="Remove">✕</button></div>`;
+  }).join('') || (p ? `<p class="note empty">${esc(`Nothing yet for ${
+    p.when === 'current' && kind === 'week' ? 'this week' : name}. An empty list is not drawn on the wallpaper.`)}</p>` : '');
+
+  const past = p !== null && p.when === 'past';
+  const full = resFull();
+  $('res-add').hidden = past;
+  $('res-add-title').disabled = full;
+  $('res-add-count').disabled = full;
+  $('res-add-btn').disabled = full;
+  $('res-add-title').placeholder = 'Add one, e.g. ' + RES_EXAMPLE[kind];
+  $('res-list-note').textContent = past || !view ? '' : full ? resLimitText(view)
+    : 'A count is optional: "Read 24 books" with 24 shows 0/24 and ticks itself at 24. ' +
+      `↻ starts a line again every ${kind}; ▣ also shows it as a poster on template D.`;
+
+  $('res-history').hidden = !res.historyOpen;
+  $('res-history').innerHTML = res.history.length
+    ? '<ul>' + res.history.map((h) => `<li><button type="button" class="link" ` +
+      `data-start="${esc(h.start)}">${esc(periodName(h))}</button>` +
+      `${esc(` · ${h.done} of ${h.lines} done`)}</li>`).join('') + '</ul>'
+    : `<p class="note">${esc(`No past ${res.tab}s with resolutions yet.`)}</p>`;
+  for (const b of all('#res-tabs [data-period]')) press(b, b.dataset.period === res.tab);
+}
+
+async function addResolution() {
+  const text = $('res-add-title').value.trim();
+  if (!text || !res.view) return;
+  if (resFull()) {
+    toast(resLimitText(res.view));
+    return;
+  }
+  const count = Number.parseInt($('res-add-count').value, 10);
+  const target = count > 1 ? Math.min(count, 9999) : 0;
+  const p = res.view.period;
+  if (await resChange('/api/resolution',
+    { period: p.period, start: p.start, title: cutTitle(text), target })) {
+    $('res-add-title').value = '';
+    $('res-add-count').value = '';
+    $('res-add-title').focus();
+  }
+}
+
+function lineAction(b) {
+  const row = b.closest('[data-res]');
+  const lines = resLines();
+  const i = lines.findIndex((l) => l.id === row.dataset.res);
+  if (i < 0) return;
+  const l = lines[i];
+  const ids = lines.map((x) => x.id);
+  const swap = (j) => {
+    [ids[i], ids[j]] = [ids[j], ids[i]];
+    resChange('/api/resolution/reorder', { ids });
+  };
+  switch (b.dataset.act) {
+    case 'tick': resChange('/api/resolution/tick', { id: l.id, on: !l.done }); break;
+    case 'minus':
+    case 'plus': {
+      const n = Math.min(l.target, Math.max(0, l.count + (b.dataset.act === 'plus' ? 1 : -1)));
+      if (n !== l.count) resChange('/api/resolution/count', { id: l.id, count: n });
+      break;
+    }
+    case 'poster': resChange('/api/resolution', { id: l.id, poster: !l.poster }); break;
+    case 'repeat': resChange('/api/resolution', { id: l.id, repeat: !l.repeat }); break;
+    case 'up': if (i > 0) swap(i - 1); break;
+    case 'down': if (i < lines.length - 1) swap(i + 1); break;
+    case 'delete': resChange('/api/resolution/delete', { id: l.id }); break;
+    default: break;
+  }
+}
+
+function wireResolutions() {
+  delegate('res-tabs', '[data-period]', (b) => {
+    res.tab = b.dataset.period;
+    res.start = null;
+    res.historyOpen = false;
+    loadRes();
+  });
+  on($('res-prev'), 'click', () => { if (res.view) { res.start = res.view.period.prev; loadRes(); } });
+  on($('res-next'), 'click', () => { if (res.view) { res.start = res.view.period.next; loadRes(); } });
+  on($('res-today'), 'click', () => { res.start = null; loadRes(); });
+  on($('res-add-btn'), 'click', () => addResolution());
+  for (const id of ['res-add-title', 'res-add-count']) {
+    on($(id), 'keydown', (e) => { if (e.key === 'Enter') addResolution(); });
+  }
+  delegate('res-lines', 'button[data-act]', lineAction);
+  on($('res-lines'), 'change', (e) => {
+    const field = e.target.closest('input[data-act="title"]');
+    if (!field) return;
+    const l = resLines().find((x) => x.id === field.closest('[data-res]').dataset.res);
+    const text = field.value.trim();
+    if (!l || !text || text === l.title) {
+      drawResList();
+      return;
+    }
+    resChange('/api/resolution', { id: l.id, title: cutTitle(text) });
+  });
+  on($('res-history-link'), 'click', async () => {
+    res.historyOpen = !res.historyOpen;
+    if (res.historyOpen) {
+      try { await loadHistory(); } catch (e) { fail(e); }
+    }
+    drawResList();
+  });
+  delegate('res-history', 'button[data-start]', (b) => {
+    res.start = b.dataset.start;
+    loadRes();
+  });
 }
 
 // Tags and packs: [] means all; a press toggles one of the current set.
@@ -901,8 +1332,16 @@ async function start() {
   startTimers();
 }
 
-// The address's query can ask for a pane; the resolutions list reads it too.
-function openFromQuery() {}
+// "?res=KIND" opens the Resolutions pane on that kind; "&add" focuses its add field too.
+function openFromQuery() {
+  const query = new URLSearchParams(location.search);
+  const kind = query.get('res');
+  if (!['year', 'month', 'week'].includes(kind)) return;
+  res.tab = kind;
+  res.start = null;
+  res.focusAdd = query.has('add');
+  showPane('resolutions');
+}
 
 if (TOKEN) {
   start();  // the document above this script is all there; the state is asked for at once

@@ -60,6 +60,7 @@ export class FakeApp {
     this.holdPreview = null;   // (query) => a promise the answer waits for, or null
     this.holdState = null;     // a promise /api/state waits for, or null
     this.onSettings = null;    // (body) => an error text to refuse the save, or null
+    this.onAction = null;      // (path, body) => [status, reply] for other paths, or null
     this.server = createServer((req, res) => this.handle(req, res));
   }
 
@@ -125,7 +126,11 @@ export class FakeApp {
         return this.send(res, 200, 'image/png',
           solidPng(w, Math.round(w * 9 / 16), this.previewColour(query, body)));
       }
-      default: return this.json(res, { error: 'unknown endpoint ' + path }, 400);
+      default: {
+        const answer = this.onAction && this.onAction(path, body);
+        if (answer) return this.json(res, answer[1], answer[0]);
+        return this.json(res, { error: 'unknown endpoint ' + path }, 400);
+      }
     }
   }
 }

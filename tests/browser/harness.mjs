@@ -42,7 +42,7 @@ export const barShown = (page) => page.locator('#savebar').isVisible();
 
 // The program itself (`vistane --settings`) in a temporary data folder, over a simulated
 // desktop in the same folder. Its page address comes from "settings-url.txt"; its settings are
-// the folder's "settings.json".
+// the folder's "settings.json", its content the folder's "store.json".
 export const PROGRAM = process.env.VT_PROGRAM;
 
 async function startServer(program, args) {
@@ -76,6 +76,7 @@ async function startServer(program, args) {
     url: readFileSync(urlFile, 'utf8'),
     dir,
     settings: () => JSON.parse(readFileSync(settingsFile, 'utf8')),
+    store: () => JSON.parse(readFileSync(join(dir, 'store.json'), 'utf8')),
     stop,
   };
 }

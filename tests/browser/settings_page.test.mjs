@@ -523,6 +523,65 @@ describe('settings page', { skip, timeout: 300000 }, () => {
     await context.close();
   });
 
+  test('show hidden quotes again that fails part-way says so and shows the true counts', async () => {
+    const { app, page, context } = await openApp((s) => { s.hidden = ['a', 'b', 'c']; });
+    app.onAction = (path, body) => {
+      if (path !== '/api/hide') return null;
+      if (body.id === 'b') return [400, { error: 'save store: disk full' }];
+      app.state.hidden = app.state.hidden.filter((id) => id !== body.id);
+      return [200, { ok: true }];
+    };
+    await page.click('#nav [data-pane="quotes"]');
+    await page.click('#btn-unhide');
+    await page.waitForFunction(() => document.getElementById('hidden-count').textContent ===
+      'Never show again · 2');
+    assert.equal(await page.textContent('.toast'), 'Something went wrong: save store: disk full');
+    // The loop ends at the first failure: "c" is never asked for.
+    assert.deepEqual(app.calls('/api/hide').map((r) => r.body), [{ id: 'a', on: false },
+      { id: 'b', on: false }]);
+    assert.equal(await page.isVisible('#btn-unhide'), true);
+    await context.close();
+  });
+
+  test('500 own quotes and 200 events are built once per load, not on scrolling', async () => {
+    const { page, context } = await openApp((s) => {
+      s.mine = Array.from({ length: 500 }, (_, i) => ({ id: `mine-${i}`,
+        text: `Quote number ${i} with a *stressed* word and enough text to be cut at the edge`,
+        author: `Author ${i}`, source_title: 'Notes', origin: 'mine' }));
+      s.events = Array.from({ length: 200 }, (_, i) => ({ id: `ev-${i}`, title: `Event ${i}`,
+        date: `2027-${String(1 + (i % 12)).padStart(2, '0')}-10`, kind: 'event',
+        recurrence: 'none', show_on_wallpaper: true, focus: false, done: false }));
+    });
+    const times = await page.evaluate(() => {
+      const t0 = performance.now();
+      drawQuotes();
+      const t1 = performance.now();
+      drawGoals();
+      return [t1 - t0, performance.now() - t1];
+    });
+    console.log(`500 quotes drawn in ${times[0].toFixed(1)} ms, 200 events in ${times[1].toFixed(1)} ms`);
+    assert.equal(await page.locator('#mine-rows tr').count(), 500);
+    assert.equal(await page.locator('#event-rows tr').count(), 200);
+    for (const pane of ['quotes', 'goals']) {
+      await page.click(`#nav [data-pane="${pane}"]`);
+      const changed = await page.evaluate(async (name) => {
+        let n = 0;
+        const seen = new MutationObserver((list) => { n += list.length; });
+        seen.observe(document.getElementById('pane-' + name), { childList: true, subtree: true,
+          attributes: true });
+        const el = document.getElementById('pane-' + name);
+        for (let y = 0; y < el.scrollHeight; y += 400) {
+          el.scrollTop = y;
+          await new Promise((ok) => requestAnimationFrame(ok));
+        }
+        seen.disconnect();
+        return n;
+      }, pane);
+      assert.equal(changed, 0, pane);
+    }
+    await context.close();
+  });
+
   test('start-up time and screenshots of the wallpaper pane', async () => {
     const app = await fakeApp((s) => {
       s.current = {
@@ -532,7 +591,29 @@ describe('settings page', { skip, timeout: 300000 }, () => {
         template: 'a' };
       s.status = 'Wallpaper set on 2 monitors';
       s.settings.poster_rotate = false;
+      s.mine = [
+        { id: 'm1', text: 'Ship the *small* thing today. Polish it tomorrow.', author: 'Me', source_title: '' },
+        { id: 'm2', text: 'Make it work, make it right, make it fast.', author: 'Kent Beck',
+          source_title: 'Extreme Programming Explained' },
+      ];
+      s.favourites = ['m1'];
+      s.shown = { m1: 4 };
+      s.events = [
+        { id: 'e1', title: 'Ship v1.0', date: '2027-03-01', kind: 'deadline', recurrence: 'none',
+          show_on_wallpaper: true, focus: true, done: false },
+        { id: 'e2', title: 'Team lunch', date: '2027-01-08', kind: 'event', recurrence: 'monthly',
+          show_on_wallpaper: false, focus: false, done: false },
+      ];
     });
+    app.onAction = (path) => path === '/api/resolutions' ? [200, { limit: 7,
+      period: app.state.resolution_periods.week, lines: [
+        { id: 'r1', period: 'week', title: 'Finish the report', target: 0, count: 0, done: true,
+          repeat: false, poster: false, order: 0 },
+        { id: 'r2', period: 'week', title: 'Run', target: 3, count: 1, done: false, repeat: true,
+          poster: true, order: 1 },
+        { id: 'r3', period: 'week', title: 'Call home', target: 0, count: 0, done: false,
+          repeat: false, poster: false, order: 2 },
+      ] }] : null;
     const context = await browser.newContext({ viewport: { width: 1180, height: 860 } });
     const page = await context.newPage();
     const t0 = Date.now();
@@ -556,6 +637,7 @@ describe('settings page', { skip, timeout: 300000 }, () => {
       await page.screenshot({ path: join(OUT_DIR, 'settings-wallpaper-bottom.png') });
       for (const pane of ['quotes', 'goals', 'resolutions', 'schedule', 'about']) {
         await page.click(`#nav [data-pane="${pane}"]`);
+        if (pane === 'resolutions') await page.waitForFunction(() => res.view !== null);
         await page.screenshot({ path: join(OUT_DIR, `settings-${pane}.png`) });
       }
     }
@@ -669,6 +751,263 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     assert.deepEqual(await draft(page), onDisk);
     assert.equal(await barShown(page), false);
     assert.equal(await page.locator('.toast').textContent(), 'Saved');
+    await context.close();
+  });
+
+  // Waits for the toast to read `text`; the page's actions all end in one.
+  const toastSays = (page, text) => page.waitForFunction((t) => {
+    const el = document.querySelector('.toast');
+    return el && !el.hidden && el.textContent === t;
+  }, text, { timeout: 20000 });
+
+  test('own quotes: add, import, favourite, delete, all kept in store.json', async () => {
+    const { page, context, seen } = await open(browser, program.url);
+    await page.click('#nav [data-pane="quotes"]');
+    const before = seen.urls.filter((u) => u.includes('/api/quote')).length;
+    await page.click('#btn-add-quote');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'quote-new-text');
+    assert.equal(seen.urls.filter((u) => u.includes('/api/quote')).length, before);
+
+    await page.fill('#quote-new-text', '  Small *steps* every day  ');
+    await page.fill('#quote-new-author', 'Ana');
+    await page.fill('#quote-new-source', 'Notebook');
+    await page.click('#btn-add-quote');
+    await toastSays(page, 'Quote added');
+    assert.deepEqual(await page.evaluate(() => ['quote-new-text', 'quote-new-author',
+      'quote-new-source'].map((id) => document.getElementById(id).value)), ['', '', '']);
+    let mine = program.store().quotes;
+    assert.equal(mine.length, 1);
+    assert.deepEqual([mine[0].text, mine[0].author, mine[0].source_title],
+      ['Small *steps* every day', 'Ana', 'Notebook']);
+    const row = page.locator(`#mine-rows tr[data-quote="${mine[0].id}"]`);
+    assert.equal(await row.locator('td.q').innerHTML(), 'Small <b>steps</b> every day');
+
+    await page.setInputFiles('#import-file', { name: 'two.txt', mimeType: 'text/plain',
+      buffer: Buffer.from('Make it work, then make it right.\nShip on Fridays too.\n') });
+    await toastSays(page, '2 quote(s) imported');
+    assert.equal(await page.inputValue('#import-file'), '');
+    assert.equal(program.store().quotes.length, 3);
+    await page.setInputFiles('#import-file', { name: 'book.pdf', mimeType: 'application/pdf',
+      buffer: Buffer.from('%PDF-1.4') });
+    await page.waitForFunction(() => /^Something went wrong: /.test(
+      document.querySelector('.toast').textContent));
+    assert.equal(await page.inputValue('#import-file'), '');
+    assert.equal(program.store().quotes.length, 3);
+    assert.equal(await page.locator('#mine-rows tr').count(), 3);
+
+    const id = mine[0].id;
+    await row.locator('[data-act="favourite"]').click();
+    await page.waitForFunction((q) => state.favourites.includes(q), id);
+    assert.ok(program.store().favourites.includes(id));
+    assert.equal(await row.locator('[data-act="favourite"]').getAttribute('aria-pressed'), 'true');
+    await row.locator('[data-act="favourite"]').click();
+    await page.waitForFunction((q) => !state.favourites.includes(q), id);
+    assert.ok(!program.store().favourites.includes(id));
+    assert.equal(await row.locator('[data-act="delete"]').getAttribute('aria-label'),
+      'Delete Small steps every da');
+    await row.locator('[data-act="delete"]').click();
+    await page.waitForFunction((q) => !state.mine.some((m) => m.id === q), id);
+    mine = program.store().quotes;
+    assert.equal(mine.length, 2);
+    assert.ok(!mine.some((m) => m.id === id));
+    assert.deepEqual(seen.errors, []);
+    await context.close();
+  });
+
+  test('never show again hides the current quote and moves on', async () => {
+    const { page, context } = await open(browser, program.url);
+    await page.click('#nav [data-pane="quotes"]');
+    const id = await page.evaluate(() => state.current && state.current.quote && state.current.quote.id);
+    assert.ok(id, 'the program has a current quote');
+    await page.click('#btn-never');
+    await toastSays(page, 'This quote will not come back');
+    assert.ok(program.store().hidden.includes(id));
+    await page.waitForFunction(() => document.getElementById('hidden-count').textContent ===
+      'Never show again · 1');
+    assert.equal(await page.isVisible('#btn-unhide'), true);
+    await page.click('#btn-unhide');
+    await page.waitForFunction(() => state.hidden.length === 0);
+    assert.deepEqual(program.store().hidden, []);
+    assert.equal(await page.isVisible('#btn-unhide'), false);
+    await context.close();
+  });
+
+  test('events: added, edited with the whole object kept, made the focus, deleted', async () => {
+    const { page, context } = await open(browser, program.url);
+    await page.click('#nav [data-pane="goals"]');
+    const today = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-` +
+        String(d.getDate()).padStart(2, '0');
+    });
+    assert.equal(await page.inputValue('#event-date'), today);
+    // A title without a date takes the focus to the date and sends nothing.
+    await page.fill('#event-title', 'Ship v1.0');
+    await page.fill('#event-date', '');
+    await page.click('#btn-event-add');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'event-date');
+    assert.equal(await page.locator('#event-rows tr').count(), 0);
+
+    await page.fill('#event-date', '2031-05-04');
+    await page.selectOption('#event-kind', 'deadline');
+    await page.click('#btn-event-add');
+    await toastSays(page, 'Added');
+    let events = program.store().events;
+    assert.equal(events.length, 1);
+    assert.deepEqual([events[0].title, events[0].date, events[0].kind, events[0].show_on_wallpaper],
+      ['Ship v1.0', '2031-05-04', 'deadline', true]);
+    assert.equal(await page.inputValue('#event-title'), '');
+
+    // Members the row does not show (set here through the app) survive an edit.
+    const [address, token] = program.url.split('#');
+    const kept = { ...events[0], end_date: '2031-05-06', colour: '#123456', show_on_wallpaper: false };
+    const saved = await fetch(new URL('/api/event', address), { method: 'POST',
+      headers: { 'X-Token': token }, body: JSON.stringify(kept) }).then((r) => r.json());
+    assert.equal(saved.ok, true);
+    await page.reload();
+    await page.waitForFunction(() => typeof saved !== 'undefined' && saved !== null);
+    await page.click('#nav [data-pane="goals"]');
+    const row = page.locator(`#event-rows tr[data-event="${kept.id}"]`);
+    await row.locator('[data-act="edit"]').click();
+    assert.equal(await page.textContent('#btn-event-add'), 'Save');
+    assert.equal(await page.isVisible('#btn-event-cancel'), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'event-title');
+    await page.fill('#event-title', 'Ship v1.1');
+    await page.click('#btn-event-add');
+    await toastSays(page, 'Saved');
+    events = program.store().events;
+    assert.deepEqual(events, [{ ...kept, title: 'Ship v1.1' }]);
+    assert.equal(await page.textContent('#btn-event-add'), 'Add');
+    assert.equal(await page.isVisible('#btn-event-cancel'), false);
+
+    await row.locator('[data-act="focus"]').click();
+    await page.waitForFunction(() => state.events[0].focus === true);
+    assert.equal(program.store().events[0].focus, true);
+    assert.match(await row.locator('td').nth(5).textContent(), /^★ \d+ days left$/);
+    await row.locator('[data-act="show"]').click();
+    await page.waitForFunction(() => state.events[0].show_on_wallpaper === true);
+    assert.deepEqual(program.store().events, [{ ...kept, title: 'Ship v1.1', focus: true,
+      show_on_wallpaper: true }]);
+    await row.locator('[data-act="delete"]').click();
+    await page.waitForFunction(() => state.events.length === 0);
+    assert.deepEqual(program.store().events, []);
+    await context.close();
+  });
+
+  test('resolutions: opened from the address, added, counted, reordered, deleted', async () => {
+    const [address, token] = program.url.split('#');
+    const { page, context, seen } = await open(browser, `${address}?res=month&add=1#${token}`);
+    await page.waitForFunction(() => res.view !== null);
+    assert.equal(await page.isVisible('#pane-resolutions'), true);
+    assert.equal(await page.getAttribute('#res-tabs [data-period="month"]', 'aria-pressed'), 'true');
+    await page.waitForFunction(() => document.activeElement.id === 'res-add-title');
+    assert.equal(await page.getAttribute('#res-add-title', 'placeholder'), 'Add one, e.g. Gym 12 times');
+
+    const lines = () => program.store().resolutions.filter((l) => l.period === 'month')
+      .sort((a, b) => a.order - b.order);
+    // Titles are cut to 60 code points, never inside an emoji.
+    assert.deepEqual(await page.evaluate(() => [
+      cutTitle('x'.repeat(59) + '👍🏽 tail'), cutTitle('x'.repeat(58) + '👍🏽'),
+      cutTitle('y'.repeat(61)), cutTitle('🇧🇩'.repeat(31))].map((t) => Array.from(t).length)),
+    [59, 60, 60, 60]);
+    // The count field gives a target only above 1.
+    for (const [title, count] of [['Gym', '12'], ['Read', '1'], ['x'.repeat(59), 'many']]) {
+      await page.fill('#res-add-title', title);
+      await page.fill('#res-add-count', count);
+      await page.press('#res-add-title', 'Enter');
+      await page.waitForFunction(() => document.getElementById('res-add-title').value === '');
+    }
+    await page.waitForFunction(() => res.view.lines.length === 3);
+    assert.deepEqual(lines().map((l) => [l.title, l.target]),
+      [['Gym', 12], ['Read', 0], ['x'.repeat(59), 0]]);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'res-add-title');
+
+    // Count within 0 and the target; the bound sends nothing.
+    const gym = page.locator('#res-lines .res-line').first();
+    const calls = () => seen.urls.filter((u) => u.endsWith('/api/resolution/count')).length;
+    await gym.locator('[data-act="minus"]').click();
+    await page.waitForTimeout(300);
+    assert.equal(calls(), 0);
+    await gym.locator('[data-act="plus"]').click();
+    await page.waitForFunction(() => res.view.lines[0].count === 1);
+    assert.equal(lines()[0].count, 1);
+    assert.equal(await gym.locator('.res-count').textContent(), '1/12');
+    assert.equal(await gym.locator('[data-act="tick"]').isDisabled(), true);
+
+    // Tick, poster, repeat on the plain line.
+    const read = page.locator('#res-lines .res-line').nth(1);
+    await read.locator('[data-act="tick"]').click();
+    await page.waitForFunction(() => res.view.lines[1].done === true);
+    await read.locator('[data-act="repeat"]').click();
+    await page.waitForFunction(() => res.view.lines[1].repeat === true);
+    assert.deepEqual([lines()[1].done, lines()[1].repeat, lines()[1].poster], [true, true, false]);
+    assert.match(await page.textContent('#res-note'), / · 1 of 3 done$/);
+
+    // Reorder and delete.
+    assert.equal(await gym.locator('[data-act="up"]').isDisabled(), true);
+    await gym.locator('[data-act="down"]').click();
+    await page.waitForFunction(() => res.view.lines[0].title === 'Read');
+    assert.deepEqual(lines().map((l) => l.title), ['Read', 'Gym', 'x'.repeat(59)]);
+    await page.locator('#res-lines .res-line').last().locator('[data-act="delete"]').click();
+    await page.waitForFunction(() => res.view.lines.length === 2);
+    assert.deepEqual(lines().map((l) => l.title), ['Read', 'Gym']);
+
+    // Renaming through the title field.
+    const field = page.locator('#res-lines .res-line').nth(1).locator('input');
+    await field.fill('Gym twelve times');
+    await field.press('Tab');
+    await page.waitForFunction(() => res.view.lines[1].title === 'Gym twelve times');
+    assert.equal(lines()[1].title, 'Gym twelve times');
+    assert.deepEqual(seen.errors, []);
+    await context.close();
+  });
+
+  test('a week full at its limit refuses the next line in the page', async () => {
+    const { page, context, seen } = await open(browser, program.url);
+    await page.click('#nav [data-pane="resolutions"]');
+    await page.waitForFunction(() => res.view !== null && res.view.period.period === 'week');
+    const limit = await page.evaluate(() => res.view.limit);
+    for (let i = 0; i < limit; i++) {
+      await page.fill('#res-add-title', `Line ${i + 1}`);
+      await page.click('#res-add-btn');
+      await page.waitForFunction((n) => res.view.lines.length === n, i + 1);
+    }
+    assert.equal(await page.isDisabled('#res-add-btn'), true);
+    assert.equal(await page.textContent('#res-list-note'),
+      `${limit} is the limit for a week, so the list stays a list.`);
+    const adds = () => seen.urls.filter((u) => u.endsWith('/api/resolution')).length;
+    const sent = adds();
+    // The field is disabled while full; a call of the add itself still refuses with the toast.
+    await page.evaluate(() => {
+      document.getElementById('res-add-title').disabled = false;
+      document.getElementById('res-add-title').value = 'One more';
+      addResolution();
+    });
+    await toastSays(page, `${limit} is the limit for a week, so the list stays a list.`);
+    assert.equal(adds(), sent);
+    assert.equal(program.store().resolutions.filter((l) => l.period === 'week').length, limit);
+    if (OUT_DIR) await page.screenshot({ path: join(OUT_DIR, 'settings-resolutions-program.png') });
+    await context.close();
+  });
+
+  test('the update check shows the newer version and its button', async () => {
+    const { page, context } = await open(browser, program.url);
+    await page.click('#nav [data-pane="about"]');
+    // The program does not check for updates; its answer is stubbed here.
+    await page.route('**/api/update/check', (route) => route.fulfill({
+      contentType: 'application/json',
+      body: JSON.stringify({ result: 'newer', version: '2.4.0', available: '2.4.0' }) }));
+    await page.click('#btn-update-check');
+    await page.waitForFunction(() => document.getElementById('update-note').textContent !== 'Checking…');
+    assert.equal(await page.textContent('#update-note'), 'Vistane 2.4.0 is out.');
+    assert.equal(await page.textContent('#btn-get-update'), 'Get Vistane 2.4.0');
+    assert.equal(await page.isVisible('#btn-get-update'), true);
+    assert.equal(await page.isDisabled('#btn-update-check'), false);
+    await page.unroute('**/api/update/check');
+    await page.click('#btn-update-check');
+    await page.waitForFunction(() => document.getElementById('update-note').textContent !== 'Checking…');
+    assert.equal(await page.textContent('#update-note'), '');
+    assert.match(await page.textContent('.toast'), /^Something went wrong: /);
     await context.close();
   });
 
