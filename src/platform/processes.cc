@@ -1,11 +1,15 @@
 #include "platform/processes.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -50,7 +54,8 @@ Status open_in_browser(const std::string& address) {
   return spawn_detached("xdg-open", args);
 }
 
-Result<std::string> run_for_output(const std::string& program, std::span<const std::string> args) {
+Result<std::string> run_for_output(const std::string& program, std::span<const std::string> args,
+                                   std::optional<std::chrono::milliseconds> limit) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return failf("pipe: {}", errno_text(errno));
   posix_spawn_file_actions_t actions;
@@ -69,7 +74,26 @@ Result<std::string> run_for_output(const std::string& program, std::span<const s
   }
   std::string out;
   char buf[4096];
+  const auto deadline =
+      std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
   for (;;) {
+    if (limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{pipe_fds[0], POLLIN, 0};
+      const int polled =
+          left.count() > 0
+              ? ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)))
+              : 0;
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0 && std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        ::close(pipe_fds[0]);
+        wait_for_child(pid);
+        return failf("{} did not end within {} ms and was ended", program, limit->count());
+      }
+      if (polled == 0) continue;
+    }
     const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

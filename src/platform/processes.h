@@ -2,6 +2,8 @@
 // to run by itself, and a program whose output is read once it has ended.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +21,9 @@ Status open_in_browser(const std::string& address);
 
 // Runs `program` with the arguments, no input and its errors thrown away, waits until it has
 // ended and gives what it wrote to its standard output. The exit code is not looked at; the
-// error is a program that could not be started.
-Result<std::string> run_for_output(const std::string& program, std::span<const std::string> args);
+// error is a program that could not be started, or one still running after `limit`, which is
+// then killed and reaped.
+Result<std::string> run_for_output(const std::string& program, std::span<const std::string> args,
+                                   std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace vt

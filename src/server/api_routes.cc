@@ -1,5 +1,7 @@
 #include "server/api_routes.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <string>
 
@@ -55,7 +57,8 @@ ApiReply open_link(AppAccess& app, std::string_view path, std::string_view, cons
 }
 
 ApiReply pick_folder(AppAccess& app, std::string_view, std::string_view, const Json&) {
-  std::optional<std::string> path = app.pick_folder ? app.pick_folder() : pick_photo_folder();
+  std::optional<std::string> path =
+      app.pick_folder ? app.pick_folder() : pick_photo_folder(app.log);
   return ApiReply::of_json({{"path", path ? Json(*path) : Json(nullptr)}});
 }
 
@@ -183,11 +186,15 @@ ApiReply route_api_request(AppAccess& app, std::string_view path, std::string_vi
   return ApiReply::of_error(Error("unknown endpoint " + std::string(path)));
 }
 
-std::optional<std::string> pick_photo_folder() {
+std::optional<std::string> pick_photo_folder(const std::function<void(std::string_view)>& log,
+                                             std::chrono::milliseconds limit) {
   const std::string args[] = {"--file-selection", "--directory",
                               "--title=Choose the folder with your wallpaper photos"};
-  auto out = run_for_output("zenity", args);
-  if (!out) return std::nullopt;
+  auto out = run_for_output("zenity", args, limit);
+  if (!out) {
+    if (log) log(fmt::format("folder picker: {:#}", out.error()));
+    return std::nullopt;
+  }
   const std::string text(trim_white_space(to_utf8_lossy(*out)));
   if (text.empty()) return std::nullopt;
   return text;

@@ -1,7 +1,9 @@
 // The settings page's API: the handler of each path under "/api/", picked by exact match.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +30,13 @@ std::uint64_t body_count(const Json& body, std::string_view key, std::uint64_t f
 // The string elements of an array member, in order; the others skipped; no array: empty.
 std::vector<std::string> body_text_list(const Json& body, std::string_view key);
 
-// The folder picker of the desktop: "zenity" asked for a folder; its output trimmed, none
-// when empty or when it could not be started.
-std::optional<std::string> pick_photo_folder();
+// How long the folder picker may stay open: a forgotten dialog must not hold the server.
+inline constexpr std::chrono::minutes kFolderPickerLimit{10};
+
+// The folder picker of the desktop: "zenity" asked for a folder; its output trimmed, none when
+// empty, when no picker could start or when it was still open after `limit` (then ended). The
+// last two are told to `log`.
+std::optional<std::string> pick_photo_folder(const std::function<void(std::string_view)>& log,
+                                             std::chrono::milliseconds limit = kFolderPickerLimit);
 
 }  // namespace vt
