@@ -76,10 +76,11 @@ const MonitorProfile* managed_profile(const DesktopMonitor& monitor, const Setti
 }
 
 // RGBA to the BGRA of a device-independent bitmap.
-SaverPicture to_saver_picture(RenderedImage image) {
-  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
-    std::swap(image.pixels[i], image.pixels[i + 2]);
-  return SaverPicture{image.width, image.height, std::move(image.pixels)};
+SaverPicture to_saver_picture(const RenderedImage& image) {
+  SaverPicture picture{image.width, image.height, {image.pixels.begin(), image.pixels.end()}};
+  for (std::size_t i = 0; i + 3 < picture.bgra.size(); i += 4)
+    std::swap(picture.bgra[i], picture.bgra[i + 2]);
+  return picture;
 }
 
 // Sleeps until the next pass; false when the run was stopped meanwhile.
@@ -206,7 +207,7 @@ void saver_frame_loop(std::shared_ptr<SaverSession> session, SaverFrameWork work
         append_log(fmt::format("screen saver render: {:#}", image.error()));
         continue;  // the window keeps its last picture
       }
-      SaverPicture picture = to_saver_picture(std::move(*image));
+      SaverPicture picture = to_saver_picture(*image);
       {
         std::lock_guard guard(session->frames_lock);
         session->frames[i] = std::move(picture);

@@ -12,7 +12,7 @@ namespace vt {
 
 void write_saver_picture(const std::filesystem::path& file, const SaverPicture& picture,
                          std::uint32_t width, std::uint32_t height) {
-  RenderedImage image{picture.width, picture.height, picture.bgra};
+  RenderedImage image{picture.width, picture.height, {picture.bgra.begin(), picture.bgra.end()}};
   for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
     std::swap(image.pixels[i], image.pixels[i + 2]);
     image.pixels[i + 3] = 255;  // a bitmap's fourth byte is not drawn
