@@ -12,6 +12,7 @@
 #include "apply/original_wallpapers.h"
 #include "desktop/wallpaper_system.h"
 #include "main/command_args.h"
+#include "main/migrate_command.h"
 #include "main/one_shot_commands.h"
 #include "main/render_command.h"
 #include "main/uninstall_command.h"
@@ -93,6 +94,13 @@ int program_main(std::span<const std::string> args) {
     auto done = run_uninstall();
     std::fflush(stdout);
     return done ? kExitOk : report_failure(done.error());
+  }
+  if (word == "--migrate") {
+    auto report = migrate_command(args);
+    if (!report) return report_failure(report.error());
+    for (const auto& line : *report) fmt::print("{}\n", line);
+    std::fflush(stdout);
+    return kExitOk;
   }
   // No running instance took them: they run in this process.
   if (word == "--apply") {

@@ -38,8 +38,8 @@ inline std::string read_file(const std::filesystem::path& p) {
 
 // The program with these arguments (its path is added first), run in `dir` with
 // VISTANE_DATA_DIR = dir/data and the "NAME=value" texts of `env`; the variables that choose the
-// data folder, the simulated desktop, the saver's time and profiling are never inherited. A run
-// that outlives `limit` is killed.
+// data folder, the simulated desktop, the saver's time and profiling are never inherited, nor
+// any that `env` sets. A run that outlives `limit` is killed.
 inline ChildRun run_vistane(const std::filesystem::path& dir, const std::vector<std::string>& args,
                             const std::vector<std::string>& env = {},
                             std::chrono::milliseconds limit = std::chrono::minutes(2)) {
@@ -50,11 +50,17 @@ inline ChildRun run_vistane(const std::filesystem::path& dir, const std::vector<
   argv.push_back(nullptr);
 
   std::vector<std::string> env_s;
+  const auto set_here = [&](std::string_view kv) {
+    for (const auto& own : env) {
+      if (kv.starts_with(own.substr(0, own.find('=') + 1))) return true;
+    }
+    return false;
+  };
   for (char** e = environ; *e; ++e) {
     const std::string_view kv(*e);
     if (kv.starts_with("VISTANE_DATA_DIR=") || kv.starts_with("VT_DATA_DIR=") ||
         kv.starts_with("VT_PROFILE=") || kv.starts_with("VT_SIM_DESKTOP=") ||
-        kv.starts_with("VT_SAVER_MS=")) {
+        kv.starts_with("VT_SAVER_MS=") || set_here(kv)) {
       continue;
     }
     env_s.emplace_back(kv);

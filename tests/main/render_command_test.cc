@@ -214,7 +214,7 @@ TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
   const Case cases[] = {
       {{"--doctor", "--no-apply"}, "vistane: --doctor is not available in this build\n"},
       // The first command word by its order, not its place.
-      {{"--restore", "--migrate"}, "vistane: --migrate is not available in this build\n"},
+      {{"--restore", "--doctor"}, "vistane: --doctor is not available in this build\n"},
   };
   for (const Case& c : cases) {
     const ChildRun r = run(c.args);

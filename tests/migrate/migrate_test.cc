@@ -15,6 +15,7 @@
 
 #include "base/utf16.h"
 #include "desktop/registry_values.h"
+#include "former_install.h"
 #include "platform/sim_desktop.h"
 
 namespace vt {
@@ -77,8 +78,7 @@ class Migrate : public ::testing::Test {
     root_ = fs::path(VT_TEST_OUTPUT_DIR) / "migrate" / info->name();
     fs::remove_all(root_);
     fs::create_directories(root_);
-    fs::copy(fs::path(VT_TEST_DATA_DIR) / "migrate" / "former-install", root_,
-             fs::copy_options::recursive);
+    testdata::copy_former_install(root_);
     sim_ = std::make_unique<SimDesktop>(root_ / "sim");
     launcher_ = RecordingLauncher();
     waits_ = 0;
@@ -116,15 +116,11 @@ class Migrate : public ::testing::Test {
 
   // The lines with the test's folders in place of "{A}" (appdata) and "{P}" (programs).
   std::vector<std::string> lines(std::vector<std::string> in) const {
-    for (auto& l : in) {
-      for (auto [mark, with] :
-           {std::pair{"{A}", appdata().string()}, std::pair{"{P}", programs().string()}}) {
-        for (auto at = l.find(mark); at != std::string::npos; at = l.find(mark)) {
-          l.replace(at, 3, with);
-        }
-      }
-    }
+    for (auto& l : in) l = testdata::with_folders(l, appdata(), programs());
     return in;
+  }
+  std::vector<std::string> expected(const std::string& name) const {
+    return testdata::expected_report(name, appdata(), programs());
   }
 
   fs::path root_;
@@ -140,21 +136,7 @@ class Migrate : public ::testing::Test {
 TEST_F(Migrate, WholeFormerInstallMovesOverAndLeavesTheBackup) {
   const auto old_data = tree_of(appdata() / "VistaneClassic");
   const auto report = run(false);
-  EXPECT_EQ(report, lines({
-                        "VistaneClassic found in {P}/VistaneClassic",
-                        "asked the old app to quit, waited 3 s",
-                        "copied {A}/VistaneClassic to {A}/Vistane",
-                        "settings set to start like a first start",
-                        "screen saver now {P}/Vistane/Vistane.scr",
-                        "removed the old start-with-Windows entry",
-                        "removed the old right-click entry",
-                        "removed the Start menu folder "
-                        "{A}/Microsoft/Windows/Start Menu/Programs/VistaneClassic",
-                        "removed the old desktop shortcut",
-                        "removed {P}/VistaneClassic",
-                        "removed the old uninstall entry",
-                        "kept {A}/VistaneClassic as a backup",
-                    }));
+  EXPECT_EQ(report, expected("report-real.txt"));
   EXPECT_EQ(launcher_.started,
             std::vector<std::string>{(old_program() / "vistaneclassic.exe").string() + " --quit"});
   EXPECT_EQ(waits_, 1);
@@ -205,20 +187,7 @@ TEST_F(Migrate, DryRunSaysWhatItWouldDoAndChangesNothing) {
   const auto before = tree_of(root_ / "appdata");
   const auto programs_before = tree_of(programs());
   const auto state_before = read_file(sim_->state_file());
-  EXPECT_EQ(run(true), lines({
-                           "dry run: VistaneClassic found in {P}/VistaneClassic",
-                           "dry run: quit {P}/VistaneClassic/vistaneclassic.exe",
-                           "dry run: copy {A}/VistaneClassic to {A}/Vistane",
-                           "dry run: screen saver now {P}/Vistane/Vistane.scr",
-                           "dry run: removed the old start-with-Windows entry",
-                           "dry run: removed the old right-click entry",
-                           "dry run: removed the Start menu folder "
-                           "{A}/Microsoft/Windows/Start Menu/Programs/VistaneClassic",
-                           "dry run: removed the old desktop shortcut",
-                           "dry run: removed {P}/VistaneClassic",
-                           "dry run: removed the old uninstall entry",
-                           "dry run: kept {A}/VistaneClassic as a backup",
-                       }));
+  EXPECT_EQ(run(true), expected("report-dry.txt"));
   EXPECT_TRUE(launcher_.started.empty());
   EXPECT_EQ(tree_of(root_ / "appdata"), before);
   EXPECT_EQ(tree_of(programs()), programs_before);
