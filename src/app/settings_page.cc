@@ -39,6 +39,7 @@ AppAccess app_access(AppState& state) {
   };
   add_desktop_facts(access);
   add_shell_entries(access);
+  add_screen_saver(access);
   return access;
 }
 

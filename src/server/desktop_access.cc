@@ -5,6 +5,7 @@
 #include "desktop/wallpaper_system.h"
 #include "model/app_log.h"
 #include "model/folders.h"
+#include "screensaver/saver_config.h"
 #include "server/shortcut_jobs.h"
 
 namespace vt {
@@ -16,6 +17,26 @@ void add_desktop_facts(AppAccess& access) {
   };
   access.wallpaper_policy_lock = [] {
     return wallpaper_policy_lock(process_desktop_platform().registry);
+  };
+}
+
+void add_screen_saver(AppAccess& access) {
+  access.sync_screen_saver = [](std::optional<ScreenSaverOriginal>& record, const Settings& before,
+                                const Settings& now) {
+    DesktopPlatform& platform = process_desktop_platform();
+    RegistryScreenSaverSystem system(platform.registry, platform.screen_saver);
+    return sync_screen_saver(system, record, before, now, saver_exe_value());
+  };
+  access.undo_screen_saver = [](std::optional<ScreenSaverOriginal>& record,
+                                std::optional<ScreenSaverOriginal> saved, bool windows_changed,
+                                const Settings& return_to, const Settings& leaving) {
+    DesktopPlatform& platform = process_desktop_platform();
+    RegistryScreenSaverSystem system(platform.registry, platform.screen_saver);
+    return apply_saver_settings_change(system, record, std::move(saved), windows_changed, return_to,
+                                       leaving, saver_exe_value());
+  };
+  access.saver_policy_reason = [] {
+    return saver_policy_reason(process_desktop_platform().registry);
   };
 }
 
