@@ -40,6 +40,12 @@ struct UninitialisedAllocator {
   }
 };
 
+// Unoptimised builds (debug, sanitizers) would construct every byte one call at a time, many
+// times slower than clearing them: there the store is a plain vector.
+#if defined(__OPTIMIZE__)
 using PixelBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+#else
+using PixelBytes = std::vector<std::uint8_t>;
+#endif
 
 }  // namespace vt
