@@ -5,10 +5,12 @@
 #include "app/app_state.h"
 #include "app/tray_platform.h"
 #include "app/tray_window.h"
+#include "doctor/doctor.h"
 #include "model/data_files.h"
 #include "server/api_routes.h"
 #include "server/desktop_access.h"
 #include "server/settings_server.h"
+#include "update/update_check.h"
 
 namespace vt {
 
@@ -37,6 +39,9 @@ AppAccess app_access(AppState& state) {
   access.open_web_page = [](std::string_view page) {
     if (auto number = web_page_number(page)) open_web_page(*number);
   };
+  access.check_updates_now = [] { return check_updates_now(); };
+  // The page's run: no apply, and the application's own fonts.
+  access.run_doctor = [&state] { return run_doctor(true, &state.fonts); };
   add_desktop_facts(access);
   add_shell_entries(access);
   add_screen_saver(access);

@@ -15,6 +15,7 @@
 #include "model/folders.h"
 #include "platform/handoff_channel.h"
 #include "platform/instance_lock.h"
+#include "update/update_thread.h"
 
 namespace vt {
 namespace {
@@ -79,8 +80,18 @@ class ProgramTrayServices final : public TrayServices {
 
   void scheduler_tick() override { vt::scheduler_tick(); }
   void open_settings_page() override { vt::open_settings_page(""); }
-  // The update check is not part of this build.
-  void start_update_thread() override {}
+  void start_update_thread() override {
+    UpdateEnv env = program_update_env();
+    env.show_balloon = [](std::string_view title, std::string_view text) {
+      show_update_balloon(title, text);
+    };
+    const bool started = vt::start_update_thread(std::move(env), []() -> std::optional<Settings> {
+      auto state = app_state();
+      if (!state) return std::nullopt;
+      return copy_settings(*state);
+    });
+    if (!started) append_log("update thread failed to start");
+  }
 
   // Waits until a hand-off being answered has its reply written, then closes the socket: a
   // "--quit" must hear back before this process ends, or it would try again.

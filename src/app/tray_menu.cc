@@ -9,6 +9,7 @@
 #include "app/tray_platform.h"
 #include "app/tray_window.h"
 #include "model/app_log.h"
+#include "update/update_check.h"
 
 namespace vt {
 namespace {

@@ -25,16 +25,6 @@ TrayPlatform& platform_slot() {
   return *platform;
 }
 
-std::mutex& version_mutex() {
-  static auto* mutex = new std::mutex;
-  return *mutex;
-}
-
-std::optional<std::string>& version_slot() {
-  static auto* version = new std::optional<std::string>;
-  return *version;
-}
-
 // The program's menu presenter, which says once that no menu is shown here.
 class LoggedNoMenuPresenter final : public MenuPresenter {
  public:
@@ -74,16 +64,6 @@ TrayPlatform tray_platform() {
 void set_tray_platform(TrayPlatform platform) {
   std::lock_guard lock(platform_mutex());
   platform_slot() = std::move(platform);
-}
-
-std::optional<std::string> update_available_version() {
-  std::lock_guard lock(version_mutex());
-  return version_slot();
-}
-
-void set_update_available_version(std::optional<std::string> version) {
-  std::lock_guard lock(version_mutex());
-  version_slot() = std::move(version);
 }
 
 std::optional<std::string> web_page_address(int page) {

@@ -35,10 +35,6 @@ struct TrayPlatform {
 TrayPlatform tray_platform();
 void set_tray_platform(TrayPlatform platform);
 
-// A newer version's number when the update check knows one; none otherwise.
-std::optional<std::string> update_available_version();
-void set_update_available_version(std::optional<std::string> version);
-
 // The product site's pages: 0 home, 1 wallpapers, 2 premium, 3 download.
 inline constexpr const char* kSiteBase = "https://vistane.app";
 inline constexpr const char* kSiteHost = "vistane.app";

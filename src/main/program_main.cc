@@ -11,6 +11,7 @@
 #include "app/tray_app.h"
 #include "apply/original_wallpapers.h"
 #include "desktop/wallpaper_system.h"
+#include "doctor/doctor.h"
 #include "main/command_args.h"
 #include "main/migrate_command.h"
 #include "main/one_shot_commands.h"
@@ -101,6 +102,10 @@ int program_main(std::span<const std::string> args) {
     for (const auto& line : *report) fmt::print("{}\n", line);
     std::fflush(stdout);
     return kExitOk;
+  }
+  if (word == "--doctor") {
+    auto checked = doctor_command(has_arg(args, "--no-apply"));
+    return checked ? kExitOk : report_failure(checked.error());
   }
   // No running instance took them: they run in this process.
   if (word == "--apply") {

@@ -57,6 +57,12 @@ void append_quoted(std::string& out, std::string_view s) {
 
 }  // namespace
 
+std::string json_debug_quoted(std::string_view s) {
+  std::string out;
+  append_quoted(out, s);
+  return out;
+}
+
 std::string JsonError::display() const {
   if (line == 0) return message;
   return fmt::format("{} at line {} column {}", message, line, column);

@@ -65,6 +65,8 @@ std::string json_describe_integer(std::int64_t v);
 std::string json_describe_unsigned(std::uint64_t v);
 std::string json_describe_float(double v);
 std::string json_describe_string(std::string_view s);  // string "text"
+// The text in double quotes, with quotes, backslashes and control characters escaped.
+std::string json_debug_quoted(std::string_view s);
 
 // A position in a UTF-8 text and the count of nesting levels still allowed.
 class JsonTextReader {

@@ -102,6 +102,18 @@ ApiReply resolutions(AppAccess& app, std::string_view path, std::string_view, co
   return resolution_family_reply(app, path, body);
 }
 
+// Takes seconds: the checks render test pictures.
+ApiReply doctor(AppAccess& app, std::string_view path, std::string_view, const Json&) {
+  if (!app.run_doctor) return not_in_build(path);
+  const std::vector<std::string> lines = app.run_doctor();
+  return ApiReply::of_json({{"text", fmt::format("{}", fmt::join(lines, "\n"))}});
+}
+
+ApiReply update_check(AppAccess& app, std::string_view path, std::string_view, const Json&) {
+  if (!app.check_updates_now) return not_in_build(path);
+  return ApiReply::of_json(app.check_updates_now());
+}
+
 // The parts whose handlers are not in this build answer so, never with a pretend success.
 ApiReply path_not_in_build(AppAccess&, std::string_view path, std::string_view, const Json&) {
   return not_in_build(path);
@@ -118,10 +130,10 @@ constexpr Route kRoutes[] = {
     {"/api/prev", prev},
     {"/api/restore", restore},
     {"/api/state", state},
-    {"/api/doctor", path_not_in_build},
+    {"/api/doctor", doctor},
     {"/api/open", open_link},
     {"/api/pick-folder", pick_folder},
-    {"/api/update/check", path_not_in_build},
+    {"/api/update/check", update_check},
     {"/api/screensaver/test", path_not_in_build},
     {"/api/preview", preview},
     {"/api/settings", settings},

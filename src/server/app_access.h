@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "desktop/desktop_monitor.h"
+#include "model/json_reader.h"
 #include "model/settings.h"
 #include "model/store.h"
 #include "render/text/font_context.h"
@@ -40,6 +41,10 @@ struct AppAccess {
   std::function<std::optional<std::string>()> saver_policy_reason;
   // A newer version's number when one is known.
   std::function<std::optional<std::string>()> update_available_version;
+  // One update check at once, as the page's reply {"ok", "result", "version", "available"}.
+  std::function<Json()> check_updates_now;
+  // The diagnostics' report without their apply and restore checks, one line each.
+  std::function<std::vector<std::string>()> run_doctor;
   // Opens one page of the product site: "home", "wallpapers", "premium" or "download".
   std::function<void(std::string_view page)> open_web_page;
   // The folder picker's output, trimmed; none when cancelled or when no picker could start.

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "model/settings_json.h"
 #include "server/api_routes.h"
+#include "update/update_check.h"
 
 namespace vt {
 namespace {
@@ -109,6 +110,30 @@ TEST(SettingsPageAccess, ConcurrentEditsAllReachTheStoreFile) {
   ASSERT_EQ(saved.resolutions.size(), 7u);
   for (const Resolution& line : saved.resolutions) EXPECT_TRUE(line.done) << line.id;
   EXPECT_FALSE(saved.history.empty());
+}
+
+// The page's diagnostics run without the apply and restore checks, with the application's own
+// fonts (none here, which the fonts line reports); the newer version comes from "update.json".
+TEST(SettingsPageAccess, DiagnosticsAndTheRememberedUpdate) {
+  testdata::TempDataDir data;
+  ::setenv("VT_SIM_DESKTOP", (data.dir() / "sim").c_str(), 1);
+  auto [sender, receiver] = make_worker_channel();
+  auto state = testdata::make_state(std::move(sender), Store{}, default_settings());
+  AppAccess app = app_access(*state);
+
+  const ApiReply doctor = route_api_request(app, "/api/doctor", "", Json());
+  ASSERT_EQ(doctor.kind, ApiReply::Kind::kJson);
+  const std::string text = doctor.json["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with("Vistane 0.3.0 doctor\nPASS store ")) << text;
+  EXPECT_NE(text.find("\nFAIL fonts" + std::string(14, ' ') + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("apply"), std::string::npos) << text;
+  EXPECT_EQ(text.find("restore"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("About > Check for updates)")) << text;
+
+  EXPECT_TRUE(route_api_request(app, "/api/state", "", Json()).json["update_available"].is_null());
+  ASSERT_TRUE(write_update_state(local_dir() / "update.json", State{1, std::string("0.4.1"), ""}));
+  EXPECT_EQ(route_api_request(app, "/api/state", "", Json()).json["update_available"], "0.4.1");
+  ::unsetenv("VT_SIM_DESKTOP");
 }
 
 }  // namespace

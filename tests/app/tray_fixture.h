@@ -53,7 +53,6 @@ class TrayFixture : public ::testing::Test {
   void TearDown() override {
     set_app_state(nullptr);
     set_tray_platform({});
-    set_update_available_version(std::nullopt);
     lock_balloon_kind().set(BalloonKind::kInitial);
   }
 

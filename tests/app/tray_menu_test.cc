@@ -11,6 +11,7 @@
 #include "content/resolutions/resolution_periods.h"
 #include "model/data_files.h"
 #include "tray_fixture.h"
+#include "update/update_check.h"
 
 namespace vt {
 namespace {
@@ -90,7 +91,8 @@ TEST_F(TrayMenuTest, WholeMenuInThreeStates) {
     Settings settings;
     settings.resolutions.enabled = c.resolutions;
     start(c.store, settings);
-    set_update_available_version(c.update);
+    // What the update check remembered; "9.1.0" is newer than the running version.
+    ASSERT_TRUE(write_update_state(local_dir() / "update.json", State{0, c.update, ""}));
     MessageWindow window(tray_window_proc);
     EXPECT_EQ(describe(choose(0, window)), c.want) << c.name;
     EXPECT_TRUE(sent().empty()) << c.name;

@@ -212,7 +212,6 @@ TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
     const char* err;
   };
   const Case cases[] = {
-      {{"--doctor", "--no-apply"}, "vistane: --doctor is not available in this build\n"},
       // The first command word by its order, not its place.
       {{"--restore", "--doctor"}, "vistane: --doctor is not available in this build\n"},
   };

@@ -21,6 +21,8 @@ struct Recorder {
     AppAccess a;
     a.send_worker_command = [this](WorkerRequest c) { commands.push_back(c); };
     a.open_web_page = [this](std::string_view page) { pages.emplace_back(page); };
+    a.run_doctor = [] { return std::vector<std::string>{"Vistane 0.3.0 doctor", "PASS x"}; };
+    a.check_updates_now = [] { return Json{{"ok", true}, {"result", "error"}}; };
     return a;
   }
 };
@@ -51,9 +53,10 @@ TEST(ApiRoutes, DispatchesWholePathsOnly) {
       {"/api/pingg", "error: unknown endpoint /api/pingg"},
       {"/api/resolution/other", "error: unknown endpoint /api/resolution/other"},
       {"/api/%70ing", "error: unknown endpoint /api/%70ing"},
+      // The report's lines joined by single line feeds, nothing after the last.
+      {"/api/doctor", R"({"text":"Vistane 0.3.0 doctor\nPASS x"})"},
+      {"/api/update/check", R"({"ok":true,"result":"error"})"},
       // Parts of the program that are not in this build say so, never a pretend success.
-      {"/api/doctor", "error: /api/doctor is not in this build"},
-      {"/api/update/check", "error: /api/update/check is not in this build"},
       {"/api/screensaver/test", "error: /api/screensaver/test is not in this build"},
       {"/api/preview", "error: /api/preview is not in this build"},  // no fonts given
       {"/api/resolutions/history", "error: /api/resolutions/history is not in this build"},
@@ -69,6 +72,9 @@ TEST(ApiRoutes, DispatchesWholePathsOnly) {
   }
   EXPECT_EQ(rec.commands, (std::vector<WorkerRequest>{WorkerRequest::Next, WorkerRequest::Prev,
                                                       WorkerRequest::Restore}));
+  AppAccess bare;
+  EXPECT_EQ(error_text(route_api_request(bare, "/api/doctor", "", Json())),
+            "/api/doctor is not in this build");
 }
 
 TEST(ApiRoutes, OpenTakesOnlyTheFourLinks) {
