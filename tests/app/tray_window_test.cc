@@ -7,6 +7,7 @@
 #include "base/utf16.h"
 #include "desktop/registry_values.h"
 #include "tray_fixture.h"
+#include "update/update_check.h"
 
 namespace vt {
 namespace {
@@ -251,7 +252,7 @@ TEST_F(TrayWindowTest, SettingsServerOpensPagesAndSeesTheNewerVersion) {
   start();
   AppAccess access = app_access(*state_);
   EXPECT_EQ(access.update_available_version(), std::nullopt);
-  set_update_available_version("9.1.0");
+  ASSERT_TRUE(write_update_state(local_dir() / "update.json", State{0, std::string("9.1.0"), ""}));
   EXPECT_EQ(access.update_available_version(), "9.1.0");
   access.open_web_page("premium");
   EXPECT_EQ(addresses(1), (std::vector<std::string>{"https://vistane.app/premium/?ref=app"}));
