@@ -32,6 +32,7 @@
 #include "render/poster/poster_looks.h"
 #include "render/sample_scene.h"
 #include "render/scene_colours.h"
+#include "screensaver/saver_config.h"
 #include "update/feed_fetch.h"
 
 namespace vt {
@@ -53,8 +54,8 @@ struct PosterRun {
 };
 constexpr std::array<PosterRun, 3> kPosterRuns = {{
     {PosterLook::Ink, "ink", "beck-make-it-work", false},
-    {PosterLook::Stack, "stack", "jobs-real-artists", false},
-    {PosterLook::Photo, "photo", "dijkstra-simplicity", true},
+    {PosterLook::Stack, "stack", "dijkstra-simplicity", false},
+    {PosterLook::Photo, "photo", "jobs-real-artists", true},
 }};
 constexpr std::string_view kPosterPhoto = "fanal-forest";
 
@@ -385,7 +386,11 @@ std::vector<std::string> run_doctor(bool no_apply, const FontContext* fonts) {
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);
   if (ec) temp = "/tmp";
-  DoctorEnv env{desktop, platform.registry, {}, temp, system_clock()};
+  RegistryScreenSaverSystem saver(platform.registry, platform.screen_saver);
+  DoctorEnv env{
+      desktop, platform.registry,
+      [&saver](bool store_has_record) { return describe_screen_saver(saver, store_has_record); },
+      temp, system_clock()};
   return run_doctor(no_apply, fonts, env);
 }
 
