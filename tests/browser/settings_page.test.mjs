@@ -993,7 +993,7 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
   test('the update check shows the newer version and its button', async () => {
     const { page, context } = await open(browser, program.url);
     await page.click('#nav [data-pane="about"]');
-    // The program does not check for updates; its answer is stubbed here.
+    // The program's own check would reach the release host; its answers are stubbed here.
     await page.route('**/api/update/check', (route) => route.fulfill({
       contentType: 'application/json',
       body: JSON.stringify({ result: 'newer', version: '2.4.0', available: '2.4.0' }) }));
@@ -1004,6 +1004,8 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     assert.equal(await page.isVisible('#btn-get-update'), true);
     assert.equal(await page.isDisabled('#btn-update-check'), false);
     await page.unroute('**/api/update/check');
+    await page.route('**/api/update/check', (route) => route.fulfill({
+      status: 400, contentType: 'application/json', body: JSON.stringify({ error: 'offline' }) }));
     await page.click('#btn-update-check');
     await page.waitForFunction(() => document.getElementById('update-note').textContent !== 'Checking…');
     assert.equal(await page.textContent('#update-note'), '');
