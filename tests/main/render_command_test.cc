@@ -206,21 +206,11 @@ TEST_F(RenderCommand, ErrorsAndExitCodes) {
   EXPECT_TRUE(unwritable.err.starts_with("error: save plain.txt/a.png: ")) << unwritable.err;
 }
 
-TEST_F(RenderCommand, RolesThisBuildDoesNotHave) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* err;
-  };
-  const Case cases[] = {
-      // The first command word by its order, not its place.
-      {{"--restore", "--doctor"}, "vistane: --doctor is not available in this build\n"},
-  };
-  for (const Case& c : cases) {
-    const ChildRun r = run(c.args);
-    EXPECT_EQ(r.code, 2) << c.err;
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
-  }
+TEST_F(RenderCommand, FirstCommandWordByItsOrderNotItsPlace) {
+  // "--doctor" comes before "--migrate" and "--restore", wherever it stands.
+  const ChildRun r = run({"--restore", "--migrate", "--doctor", "--no-apply"});
+  EXPECT_TRUE(r.out.starts_with("Vistane 0.3.0 doctor\n")) << r.out << r.err;
+  EXPECT_EQ(r.out.find("restored"), std::string::npos);
 }
 
 }  // namespace
