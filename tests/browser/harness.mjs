@@ -24,6 +24,18 @@ export function launch() {
 // Opens `url` in a fresh context; `ready` waits until the first state is drawn.
 export async function open(browser, url, { width = 1180, height = 860, ready = true } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
+  // Every text the toast shows, in order: one action can show two toasts in quick succession,
+  // faster than a poll of the toast itself would see the first.
+  await context.addInitScript(() => {
+    window.__toasts = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.target.classList && r.target.classList.contains('toast')) {
+          for (const n of r.addedNodes) if (n.nodeType === Node.TEXT_NODE) window.__toasts.push(n.data);
+        }
+      }
+    }).observe(document, { subtree: true, childList: true });
+  });
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   const seen = { console: [], errors: [], urls: [] };

@@ -819,8 +819,14 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     await page.click('#nav [data-pane="quotes"]');
     const id = await page.evaluate(() => state.current && state.current.quote && state.current.quote.id);
     assert.ok(id, 'the program has a current quote');
+    const mark = await page.evaluate(() => window.__toasts.length);
     await page.click('#btn-never');
-    await toastSays(page, 'This quote will not come back');
+    // The hide's toast, then the move to the next wallpaper's own, which replaces it.
+    await page.waitForFunction((m) => window.__toasts.slice(m).includes('Next wallpaper…'), mark,
+      { timeout: 20000 });
+    const shown = await page.evaluate((m) => window.__toasts.slice(m), mark);
+    assert.deepEqual(shown,
+      ['This quote will not come back', 'Next wallpaper…']);
     assert.ok(program.store().hidden.includes(id));
     await page.waitForFunction(() => document.getElementById('hidden-count').textContent ===
       'Never show again · 1');
