@@ -114,9 +114,11 @@ ApiReply update_check(AppAccess& app, std::string_view path, std::string_view, c
   return ApiReply::of_json(app.check_updates_now());
 }
 
-// The parts whose handlers are not in this build answer so, never with a pretend success.
-ApiReply path_not_in_build(AppAccess&, std::string_view path, std::string_view, const Json&) {
-  return not_in_build(path);
+ApiReply saver_test(AppAccess& app, std::string_view path, std::string_view, const Json&) {
+  if (!app.start_saver_test) return not_in_build(path);
+  Result<bool> started = app.start_saver_test();
+  if (!started) return ApiReply::of_error(std::move(started.error()));
+  return ApiReply::of_json({{"ok", true}, {"started", *started}});
 }
 
 struct Route {
@@ -134,7 +136,7 @@ constexpr Route kRoutes[] = {
     {"/api/open", open_link},
     {"/api/pick-folder", pick_folder},
     {"/api/update/check", update_check},
-    {"/api/screensaver/test", path_not_in_build},
+    {"/api/screensaver/test", saver_test},
     {"/api/preview", preview},
     {"/api/settings", settings},
     {"/api/hide", hide},

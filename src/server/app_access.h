@@ -85,6 +85,9 @@ struct AppAccess {
   std::function<void(bool on)> request_desktop_shortcut;
   // Tells the tray window, when there is one, to register the hot keys again.
   std::function<void()> hotkeys_changed;
+  // Starts a test run of the screen saver with the saved settings; false when none was started
+  // because one is running or has just ended.
+  std::function<Result<bool>()> start_saver_test;
 };
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include "model/app_log.h"
 #include "model/folders.h"
 #include "screensaver/saver_config.h"
+#include "screensaver/saver_test_run.h"
 #include "server/shortcut_jobs.h"
 
 namespace vt {
@@ -38,6 +39,7 @@ void add_screen_saver(AppAccess& access) {
   access.saver_policy_reason = [] {
     return saver_policy_reason(process_desktop_platform().registry);
   };
+  access.start_saver_test = [] { return start_saver_test(); };
 }
 
 void add_shell_entries(AppAccess& access) {

@@ -63,7 +63,9 @@ async function startServer(program, args) {
   const child = spawn(program, args, {
     cwd: dir,
     env: { ...process.env, VISTANE_DATA_DIR: dir, VT_SIM_DESKTOP: join(dir, 'sim-desktop'),
-      VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0' },
+      VT_NO_BROWSER: '1', VT_SETTINGS_PORT: '0',
+      // A screen saver started by the page ends by itself, as if a key had been pressed.
+      VT_SAVER_MS: '2000' },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   const ended = new Promise((ok) => child.once('exit', ok));

@@ -996,6 +996,28 @@ serverSuite('settings page on the program', PROGRAM, startProgram, (program) => 
     await context.close();
   });
 
+  test('try it now starts one screen-saver run, which ends by itself', async () => {
+    const { page, context } = await open(browser, program.url);
+    await page.click('#nav [data-pane="schedule"]');
+    const [address, token] = program.url.split('#');
+    const tryIt = () => fetch(new URL('/api/screensaver/test', address), {
+      method: 'POST', headers: { 'X-Token': token }, body: '{}' }).then((r) => r.json());
+    const asked = page.waitForResponse('**/api/screensaver/test');
+    await page.click('#btn-saver-test');
+    assert.deepEqual(await (await asked).json(), { ok: true, started: true });
+    // The button let go of the focus, so the key that ends the saver cannot press it again.
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'btn-saver-test');
+    // While that run goes on, and for a second after it, no second one starts.
+    assert.deepEqual(await tryIt(), { ok: true, started: false });
+    let again = false;
+    for (let i = 0; i < 60 && !again; i++) {
+      await new Promise((ok) => setTimeout(ok, 250));
+      again = (await tryIt()).started;
+    }
+    assert.ok(again, 'the run ended and a new one could start');
+    await context.close();
+  });
+
   test('the update check shows the newer version and its button', async () => {
     const { page, context } = await open(browser, program.url);
     await page.click('#nav [data-pane="about"]');

@@ -57,7 +57,6 @@ TEST(ApiRoutes, DispatchesWholePathsOnly) {
       {"/api/doctor", R"({"text":"Vistane 0.3.0 doctor\nPASS x"})"},
       {"/api/update/check", R"({"ok":true,"result":"error"})"},
       // Parts of the program that are not in this build say so, never a pretend success.
-      {"/api/screensaver/test", "error: /api/screensaver/test is not in this build"},
       {"/api/preview", "error: /api/preview is not in this build"},  // no fonts given
       {"/api/resolutions/history", "error: /api/resolutions/history is not in this build"},
   };
@@ -75,6 +74,20 @@ TEST(ApiRoutes, DispatchesWholePathsOnly) {
   AppAccess bare;
   EXPECT_EQ(error_text(route_api_request(bare, "/api/doctor", "", Json())),
             "/api/doctor is not in this build");
+}
+
+// A run started, none started because one is going on, and a start that failed.
+TEST(ApiRoutes, SaverTestSaysWhetherARunStarted) {
+  std::vector<Result<bool>> answers = {true, false, fail("no such program")};
+  AppAccess app;
+  EXPECT_EQ(error_text(route_api_request(app, "/api/screensaver/test", "", Json())),
+            "/api/screensaver/test is not in this build");
+  std::size_t calls = 0;
+  app.start_saver_test = [&] { return answers[calls++]; };
+  auto ask = [&] { return route_api_request(app, "/api/screensaver/test", "", Json()); };
+  EXPECT_EQ(ask().json.dump(), R"({"ok":true,"started":true})");
+  EXPECT_EQ(ask().json.dump(), R"({"ok":true,"started":false})");
+  EXPECT_EQ(error_text(ask()), "no such program");
 }
 
 TEST(ApiRoutes, OpenTakesOnlyTheFourLinks) {
