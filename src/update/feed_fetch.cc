@@ -1,10 +1,10 @@
 #include "update/feed_fetch.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <memory>
-#include <mutex>
 
 namespace vt {
 
@@ -12,8 +12,47 @@ namespace {
 
 constexpr long kReadBufferBytes = 8192;
 
+// libcurl is opened on the first fetch rather than linked: it and the thirty libraries it
+// needs (TLS, Kerberos, LDAP, SSH, ...) took about 12 ms of every process's start, and most
+// processes (a render, a wallpaper step, the screen saver) never fetch anything.
+struct CurlApi {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+};
+
+template <class F>
+bool resolve(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(::dlsym(library, name));
+  return out != nullptr;
+}
+
+// The library's functions, or nullptr when it cannot be opened; curl_global_init has run.
+const CurlApi* curl_api() {
+  static const CurlApi* const api = []() -> const CurlApi* {
+    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static CurlApi loaded;
+    if (!resolve(library, "curl_global_init", loaded.global_init) ||
+        !resolve(library, "curl_easy_init", loaded.easy_init) ||
+        !resolve(library, "curl_easy_setopt", loaded.easy_setopt) ||
+        !resolve(library, "curl_easy_perform", loaded.easy_perform) ||
+        !resolve(library, "curl_easy_getinfo", loaded.easy_getinfo) ||
+        !resolve(library, "curl_easy_cleanup", loaded.easy_cleanup)) {
+      return nullptr;
+    }
+    if (loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &loaded;
+  }();
+  return api;
+}
+
 // What the callbacks learn while the transfer runs; it decides which step a failure belongs to.
 struct Transfer {
+  const CurlApi* api = nullptr;
   CURL* curl = nullptr;
   std::string body;
   long status = 0;
@@ -31,7 +70,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const std::string_view line(data, n);
   if (line != "\r\n" && line != "\n") return n;
   long code = 0;
-  if (curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return n;
+  if (t.api->easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return n;
   if (code >= 100 && code < 200) return n;  // an interim answer; the final one follows
   t.headers_done = true;
   t.status = code;
@@ -86,13 +125,9 @@ std::string_view failed_step(const Transfer& t, CURLcode code) {
   return t.headers_done ? "read" : "response";
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  const CurlApi* api;
+  void operator()(CURL* c) const { api->easy_cleanup(c); }
 };
 
 }  // namespace
@@ -106,17 +141,19 @@ std::string win_http_error_text(std::string_view step, long code) {
 }
 
 Result<std::string> fetch_feed(const FeedEndpoint& endpoint) {
-  global_init();
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  const CurlApi* api = curl_api();
+  if (api == nullptr) return fail(win_http_error_text("WinHttpOpen", CURLE_FAILED_INIT));
+  std::unique_ptr<CURL, CurlDeleter> handle(api->easy_init(), CurlDeleter{api});
   if (!handle) return fail(win_http_error_text("WinHttpOpen", CURLE_FAILED_INIT));
   CURL* curl = handle.get();
   Transfer t;
+  t.api = api;
   t.curl = curl;
 
   const std::string address = feed_address(endpoint);
   const std::string ca_file = endpoint.ca_file.string();
   const auto set = [&](CURLoption option, auto value) {
-    return curl_easy_setopt(curl, option, value);
+    return api->easy_setopt(curl, option, value);
   };
   // Session: agent, proxies, time-outs; a failure here is the opening step's. Signals stay
   // allowed, so the library keeps a peer that hangs up from raising SIGPIPE in the program.
@@ -160,12 +197,12 @@ Result<std::string> fetch_feed(const FeedEndpoint& endpoint) {
     }
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = api->easy_perform(curl);
   if (t.status_refused) return failf("HTTP {}", t.status);
   if (t.too_large) return fail("feed too large");
   if (code != CURLE_OK) return fail(win_http_error_text(failed_step(t, code), code));
   long status = 0;
-  if (CURLcode c = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status); c != CURLE_OK)
+  if (CURLcode c = api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status); c != CURLE_OK)
     return fail(win_http_error_text("status", c));
   if (status != 200) return failf("HTTP {}", status);
   return std::move(t.body);
