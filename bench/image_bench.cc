@@ -24,7 +24,7 @@ const std::filesystem::path kPhoto =
 
 // The starter photo cropped to cover w x h and reduced with Catmull-Rom, as a photo background.
 vt::RgbaImage photo_background(std::uint32_t w, std::uint32_t h) {
-  auto photo = vt::decode_image_file(kPhoto, {w, h});
+  auto photo = vt::decode_image_file(kPhoto, {.min_width = w, .min_height = h, .rows = {}});
   if (!photo) return {};
   const double c = std::max(double(w) / photo->width, double(h) / photo->height);
   const auto cw = std::min<std::uint32_t>(photo->width, std::uint32_t(w / c + 0.5));

@@ -92,12 +92,17 @@ const Inputs& inputs(std::uint32_t w, std::uint32_t h) {
   return *slot;
 }
 
+// The decode as a render makes it: at the DCT scale for the size, the cover crop's rows only.
 void BM_JpegDecode(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(state.range(1));
   DecodeOptions options;
   options.min_width = w;
   options.min_height = h;
+  options.rows = [w, h](std::uint32_t dw, std::uint32_t dh) {
+    const CoverCrop crop = cover_crop(dw, dh, w, h, 0.5f);
+    return RowSpan{crop.y, crop.height};
+  };
   for (auto _ : state) benchmark::DoNotOptimize(decode_image_file(photo_path(), options));
 }
 

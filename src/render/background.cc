@@ -140,28 +140,42 @@ CoverCrop cover_crop(std::uint32_t image_width, std::uint32_t image_height,
   return crop;
 }
 
-Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
-                                        std::uint32_t height, float anchor_x) {
-  // A JPEG much larger than the picture may be decoded at 1/2, 1/4 or 1/8 of its size, never
-  // below the picture's.
-  DecodeOptions options;
-  options.min_width = width;
-  options.min_height = height;
-  auto image = decode_image_file(path, options);
-  if (!image) return std::unexpected(image.error());
-  if (image->empty()) return failf("{}: image has no pixels", path.string());
-  return fit_cover(*image, width, height, anchor_x);
-}
+namespace {
 
-Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,
-                            float anchor_x) {
-  const CoverCrop crop = cover_crop(image.width, image.height, width, height, anchor_x);
-  const RgbaView part = sub_view(view_of(image), crop.x, crop.y, crop.width, crop.height);
+// The crop of a decoded picture scaled to exactly width x height.
+Result<RgbaImage> fit_part(const RgbaView& part, std::uint32_t width, std::uint32_t height) {
   if (part.width == width && part.height == height) return copy_image(part);
   // The tent filter enlarges by linear interpolation between neighbouring pixels.
   const ResizeFilter filter =
       part.width < width ? ResizeFilter::Triangle : ResizeFilter::CatmullRom;
   return resize_image(part, width, height, filter);
+}
+
+}  // namespace
+
+Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                                        std::uint32_t height, float anchor_x) {
+  // A JPEG much larger than the picture may be decoded at 1/2, 1/4 or 1/8 of its size, never
+  // below the picture's; only the crop's rows are decoded (a 4:3 photo on a 16:9 monitor loses
+  // a quarter of them).
+  DecodeOptions options;
+  options.min_width = width;
+  options.min_height = height;
+  CoverCrop crop;
+  options.rows = [&](std::uint32_t w, std::uint32_t h) {
+    crop = cover_crop(w, h, width, height, anchor_x);
+    return RowSpan{crop.y, crop.height};
+  };
+  auto image = decode_image_file(path, options);
+  if (!image) return std::unexpected(image.error());
+  if (image->empty()) return failf("{}: image has no pixels", path.string());
+  return fit_part(sub_view(view_of(*image), crop.x, 0, crop.width, crop.height), width, height);
+}
+
+Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,
+                            float anchor_x) {
+  const CoverCrop crop = cover_crop(image.width, image.height, width, height, anchor_x);
+  return fit_part(sub_view(view_of(image), crop.x, crop.y, crop.width, crop.height), width, height);
 }
 
 }  // namespace vt

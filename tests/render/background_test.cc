@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include "image/image_fixtures.h"
+#include "render/image/image_decode.h"
 
 namespace vt {
 namespace {
@@ -114,6 +118,41 @@ TEST(PhotoBackground, ExactSizeEnlargedOrReduced) {
   ASSERT_TRUE(photo);
   EXPECT_EQ(photo->pixels[0], 0);
   EXPECT_EQ(photo->pixels[3], 0);
+}
+
+// A JPEG decodes only the rows of its crop; the picture is the same as the crop of the whole
+// decoded photo, for monitors wider and taller than the photo, anchored anywhere, reduced,
+// enlarged and DCT-scaled.
+TEST(PhotoBackground, CropRowsDecodedAloneGiveTheSamePicture) {
+  const auto dir = std::filesystem::path(VT_TEST_OUTPUT_DIR) / "background";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "photo.jpg";
+  {
+    const auto bytes = test::make_jpeg(test::photo_like(160, 120, 3));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  struct Case {
+    std::uint32_t w, h;
+    float anchor;
+  };
+  const Case cases[] = {{64, 36, 0.5f}, {192, 108, 0.5f}, {50, 90, 0.75f},
+                        {71, 17, 0.0f}, {160, 120, 0.5f}, {33, 19, 1.0f}};
+  for (const Case& c : cases) {
+    DecodeOptions options;
+    options.min_width = c.w;
+    options.min_height = c.h;
+    auto whole = decode_image_file(file, options);
+    ASSERT_TRUE(whole);
+    auto expected = fit_cover(*whole, c.w, c.h, c.anchor);
+    auto photo = load_photo_background(file, c.w, c.h, c.anchor);
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(photo) << fmt::format("{:#}", photo.error());
+    ASSERT_EQ(photo->width, c.w);
+    ASSERT_EQ(photo->height, c.h);
+    EXPECT_TRUE(photo->pixels == expected->pixels) << c.w << "x" << c.h << " at " << c.anchor;
+  }
 }
 
 TEST(PhotoBackground, MissingFileAndWrongExtension) {

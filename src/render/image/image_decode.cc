@@ -1,5 +1,6 @@
 #include "render/image/image_decode.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -78,19 +79,40 @@ bool jpeg_set_output(JpegReader& r, int denominator) {
   return true;
 }
 
-bool jpeg_read_pixels(JpegReader& r, std::uint8_t* pixels, std::size_t stride) {
+// Decodes the rows [span.first, span.first + span.count) into pixels.
+bool jpeg_read_pixels(JpegReader& r, std::uint8_t* pixels, std::size_t stride, RowSpan span) {
   if (setjmp(r.err.jump)) return false;
   jpeg_start_decompress(&r.cinfo);
-  while (r.cinfo.output_scanline < r.cinfo.output_height) {
+  if (span.first > 0) jpeg_skip_scanlines(&r.cinfo, span.first);
+  const std::uint32_t end = span.first + span.count;
+  while (r.cinfo.output_scanline < end) {
     JSAMPROW rows[4];
     int n = 0;
-    for (; n < 4 && r.cinfo.output_scanline + n < r.cinfo.output_height; ++n) {
-      rows[n] = pixels + (r.cinfo.output_scanline + n) * stride;
+    for (; n < 4 && r.cinfo.output_scanline + n < end; ++n) {
+      rows[n] = pixels + (r.cinfo.output_scanline + n - span.first) * stride;
     }
     jpeg_read_scanlines(&r.cinfo, rows, static_cast<JDIMENSION>(n));
   }
-  jpeg_finish_decompress(&r.cinfo);
+  // Stopped early, the decoder is simply destroyed; finishing would ask for the rows left.
+  if (end == r.cinfo.output_height) jpeg_finish_decompress(&r.cinfo);
   return true;
+}
+
+// The rows the caller asked for, kept inside a picture of the given size.
+RowSpan rows_to_keep(const DecodeOptions& options, std::uint32_t width, std::uint32_t height) {
+  if (!options.rows) return {0, height};
+  const RowSpan asked = options.rows(width, height);
+  const std::uint32_t first = std::min(asked.first, height);
+  return {first, std::min(asked.count, height - first)};
+}
+
+// Keeps the rows of the span only (formats decoded whole).
+void keep_rows(RgbaImage& image, RowSpan span) {
+  if (span.first == 0 && span.count == image.height) return;
+  const std::size_t stride = image.stride();
+  std::memmove(image.pixels.data(), image.pixels.data() + span.first * stride, span.count * stride);
+  image.pixels.resize(span.count * stride);
+  image.height = span.count;
 }
 
 // CMYK as Adobe writes it (stored inverted): each colour is its ink times the black ink.
@@ -112,9 +134,13 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   if (auto ok = check_image_size(w, h); !ok) return fail(ok.error().context("jpeg"));
   const int denominator = jpeg_scale_denominator(w, h, options.min_width, options.min_height);
   if (!jpeg_set_output(r, denominator)) return failf("jpeg: {}", r.err.message);
-  // Every row is decoded into it.
-  RgbaImage image = RgbaImage::uninitialised(r.cinfo.output_width, r.cinfo.output_height);
-  if (!jpeg_read_pixels(r, image.pixels.data(), image.stride())) {
+  const RowSpan span = rows_to_keep(options, r.cinfo.output_width, r.cinfo.output_height);
+  // Every row is decoded into it, but the decoder runs on one thread: cleared first in parallel
+  // bands, the picture's pages are not faulted in one at a time by the decoder (a 32 MB photo
+  // took 25 ms of page faults on its own).
+  RgbaImage image(r.cinfo.output_width, span.count);
+  if (span.count == 0) return image;
+  if (!jpeg_read_pixels(r, image.pixels.data(), image.stride(), span)) {
     return failf("jpeg: {}", r.err.message);
   }
   if (r.cmyk) {
@@ -126,7 +152,7 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
 
 // ---- PNG --------------------------------------------------------------------------------------
 
-Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -146,6 +172,7 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
     return failf("png: {}", message);
   }
   premultiply_rgba(image.pixels.data(), std::size_t{image.width} * image.height);
+  keep_rows(image, rows_to_keep(options, image.width, image.height));
   return image;
 }
 
@@ -173,7 +200,7 @@ std::string_view webp_status_text(VP8StatusCode status) {
   return "unknown error";
 }
 
-Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return fail("webp: library version mismatch");
   if (auto status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
@@ -195,6 +222,7 @@ Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) return failf("webp: {}", webp_status_text(status));
   premultiply_rgba(image.pixels.data(), std::size_t{w} * h);
+  keep_rows(image, rows_to_keep(options, w, h));
   return image;
 }
 
@@ -227,9 +255,9 @@ Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageFormat 
     case ImageFormat::Jpeg:
       return decode_jpeg(bytes, options);
     case ImageFormat::Png:
-      return decode_png(bytes);
+      return decode_png(bytes, options);
     case ImageFormat::Webp:
-      return decode_webp(bytes);
+      return decode_webp(bytes, options);
   }
   return fail("unknown image format");
 }

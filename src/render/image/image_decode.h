@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "base/error.h"
@@ -17,6 +18,12 @@ enum class ImageFormat : std::uint8_t { Jpeg, Png, Webp };
 // "unknown image format: {file name}".
 Result<ImageFormat> image_format_from_path(const std::filesystem::path& path);
 
+// Rows of a picture: [first, first + count).
+struct RowSpan {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
 struct DecodeOptions {
   // The smallest size the caller will use. A JPEG whose size is at least twice this in both
   // directions is decoded at 1/2, 1/4 or 1/8 by libjpeg's DCT scaling, never below it.
@@ -25,6 +32,10 @@ struct DecodeOptions {
   // 40 ms against 27 ms at full size.
   std::uint32_t min_width = 0;
   std::uint32_t min_height = 0;
+  // When set, called once with the decoded size (after any DCT scaling) for the rows the caller
+  // will use; the picture returned holds only those (kept inside the picture). A JPEG decodes
+  // only them: the rows above are skipped without their transform, those below are never read.
+  std::function<RowSpan(std::uint32_t width, std::uint32_t height)> rows;
 };
 
 // The DCT scale denominator (1, 2, 4 or 8) for a width x height JPEG: the largest whose decoded

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,8 @@ TEST(DecodeJpeg, FullAndDctScaledSizes) {
   const Case cases[] = {{0, 0, 64, 48},   {33, 24, 64, 48}, {32, 24, 32, 24},
                         {16, 12, 16, 12}, {8, 6, 8, 6},     {1, 1, 8, 6}};
   for (const Case& c : cases) {
-    auto img = decode_image(bytes, ImageFormat::Jpeg, {c.min_w, c.min_h});
+    auto img = decode_image(bytes, ImageFormat::Jpeg,
+                            {.min_width = c.min_w, .min_height = c.min_h, .rows = {}});
     ASSERT_TRUE(img) << img.error().full();
     EXPECT_EQ(img->width, c.w);
     EXPECT_EQ(img->height, c.h);
@@ -117,6 +119,52 @@ TEST(DecodeJpeg, AdobeCmykBecomesRgb) {
   EXPECT_NEAR(red[2], 0, 3);
   EXPECT_EQ(red[3], 255);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(grey[k], 127, 3);
+}
+
+// Asked for some rows, every format returns exactly those rows of the whole picture: a JPEG
+// (chroma at half size both ways, so rows share their colour samples with their neighbours;
+// baseline and progressive, at full size and DCT-scaled) skips those above and stops after the
+// last, and the sizes the caller is told are the decoded ones.
+TEST(DecodeRows, ExactlyTheRowsOfTheWholePicture) {
+  const RgbaImage src = test::photo_like(61, 83, 7);
+  struct Input {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    ImageFormat format;
+    std::uint32_t min_w, min_h;
+  };
+  const Input inputs[] = {
+      {"baseline", test::make_jpeg(src), ImageFormat::Jpeg, 0, 0},
+      {"baseline 1/2", test::make_jpeg(src), ImageFormat::Jpeg, 30, 40},
+      {"progressive", test::make_jpeg_samples(src.pixels.data(), 61, 83, 4, JCS_EXT_RGBA, 90, true),
+       ImageFormat::Jpeg, 0, 0},
+      {"png", test::make_png(src.pixels.data(), 61, 83), ImageFormat::Png, 0, 0},
+  };
+  const RowSpan spans[] = {{0, 1000}, {1, 5}, {7, 30}, {16, 16}, {17, 1000}, {0, 1}, {40, 3}};
+  for (const Input& in : inputs) {
+    auto whole = decode_image(in.bytes, in.format,
+                              {.min_width = in.min_w, .min_height = in.min_h, .rows = {}});
+    ASSERT_TRUE(whole) << in.name;
+    const std::size_t stride = whole->stride();
+    for (const RowSpan& span : spans) {
+      std::uint32_t told_w = 0, told_h = 0;
+      DecodeOptions options{.min_width = in.min_w, .min_height = in.min_h, .rows = {}};
+      options.rows = [&](std::uint32_t w, std::uint32_t h) {
+        told_w = w, told_h = h;
+        return span;
+      };
+      auto part = decode_image(in.bytes, in.format, options);
+      ASSERT_TRUE(part) << in.name;
+      EXPECT_EQ(told_w, whole->width) << in.name;
+      EXPECT_EQ(told_h, whole->height) << in.name;
+      const std::uint32_t count = std::min(span.count, whole->height - span.first);
+      ASSERT_EQ(part->width, whole->width) << in.name;
+      ASSERT_EQ(part->height, count) << in.name << " from " << span.first;
+      EXPECT_TRUE(std::equal(part->pixels.begin(), part->pixels.end(),
+                             whole->pixels.begin() + span.first * stride))
+          << in.name << ": rows from " << span.first << ", " << count << " of them";
+    }
+  }
 }
 
 // Straight alpha in the file, premultiplied (rounded to nearest) in memory; a fully transparent
