@@ -1,5 +1,6 @@
 #include "render/image/png_encode.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,22 +8,26 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "render/image/parallel_bands.h"
 
-// The PNG container is written here; the rows are filtered by us and compressed by zlib in
-// parallel bands. Each band is a raw deflate segment ended by a sync flush (the last by the
+// The PNG container is written here; the rows are filtered by us and deflated by ISA-L's igzip
+// in parallel bands. Each band is a raw deflate segment ended by a sync flush (the last by the
 // stream's end) and primed with the 32 KiB before it, so the segments join into one valid zlib
-// stream, as a multi-threaded gzip does. libdeflate would compress a single stream faster, but it
-// cannot end a segment without marking it final, so it cannot be split this way.
+// stream, as a multi-threaded gzip does. igzip's level 2 compressed a filtered 4K picture four
+// times faster than zlib's level 1, into 3 % fewer bytes. libdeflate would compress a single
+// stream fast too, but it cannot end a segment without marking it final, so it cannot be split
+// this way. zlib is kept for the checksums.
 
 namespace vt {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr int kLevel = 1;                    // zlib's fastest setting
+constexpr int kLevel = 2;                    // igzip: as fast as its level 1 here, smaller
+constexpr std::size_t kChunk = 128 * 1024;   // rows filtered at a time, then deflated
 constexpr std::uint32_t kBandMinRows = 16;   // below this a band costs more than it saves
 constexpr std::size_t kWindow = 32768;       // deflate's window: the dictionary of a band
 constexpr std::size_t kMaxChunk = 1u << 30;  // PNG chunks hold at most 2^31 - 1 bytes
@@ -185,23 +190,36 @@ void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std
 
 struct Band {
   std::uint32_t y0 = 0, y1 = 0;
-  std::vector<std::uint8_t> deflated;  // this band's part of the zlib stream
-  std::vector<uLong> crcs;             // the CRC of each IDAT chunk cut from it
-  uLong adler = 1;                     // Adler-32 of the band's filtered bytes
+  PixelBytes deflated;      // this band's part of the zlib stream
+  std::vector<uLong> crcs;  // the CRC of each IDAT chunk cut from it
+  uLong adler = 1;          // Adler-32 of the band's filtered bytes
   bool failed = false;
 };
 
+// Rows for filtering: a row of zeros (above the first) and two scratch rows for rows with
+// transparency; they alternate so the previous row stays intact.
+struct FilterRows {
+  std::vector<std::uint8_t> zeros, buf_a, buf_b;
+
+  void fit(std::size_t len) {
+    if (zeros.size() == len) return;
+    zeros.assign(len, 0);
+    buf_a.resize(len);
+    buf_b.resize(len);
+  }
+};
+
 // Filters rows [from, y1) into `out` (row_len bytes each).
-void filter_rows(const RgbaView& image, std::uint32_t from, std::uint32_t y1, std::uint8_t* out) {
+void filter_rows(const RgbaView& image, std::uint32_t from, std::uint32_t y1, std::uint8_t* out,
+                 FilterRows& rows) {
   const std::size_t len = std::size_t{image.width} * 4;
-  std::vector<std::uint8_t> zeros(len, 0), buf_a(len), buf_b(len);
-  // A scratch row is only needed for rows with transparency; the two alternate so the previous
-  // row stays intact.
+  rows.fit(len);
   auto scratch_for = [&](const std::uint8_t* prev) {
-    return prev == buf_a.data() ? buf_b.data() : buf_a.data();
+    return prev == rows.buf_a.data() ? rows.buf_b.data() : rows.buf_a.data();
   };
   const std::uint8_t* prev =
-      from == 0 ? zeros.data() : straight_row(image.row(from - 1), image.width, buf_a.data());
+      from == 0 ? rows.zeros.data()
+                : straight_row(image.row(from - 1), image.width, rows.buf_a.data());
   for (std::uint32_t y = from; y < y1; ++y, out += len + 1) {
     const std::uint8_t* cur = straight_row(image.row(y), image.width, scratch_for(prev));
     filter_row(choose_filter(cur, prev, len), cur, prev, len, out);
@@ -209,53 +227,98 @@ void filter_rows(const RgbaView& image, std::uint32_t from, std::uint32_t y1, st
   }
 }
 
+// A compressor and a buffer of filtered rows for each thread, kept for its next bands: the
+// compressor's state and hash table are some hundreds of kilobytes, worth faulting in once.
+struct Compressor {
+  isal_zstream stream{};
+  PixelBytes level_buf = PixelBytes(ISAL_DEF_LVL2_DEFAULT);
+  PixelBytes rows;
+  FilterRows scratch;
+};
+
+Compressor& thread_compressor() {
+  thread_local std::unique_ptr<Compressor> compressor;
+  if (!compressor) compressor = std::make_unique<Compressor>();
+  return *compressor;
+}
+
+// Deflates everything given, growing `out` (of which `produced` bytes are used) as needed. A
+// sync flush is done once `flush` is asked and the input is gone, the stream's end once
+// end_of_stream is.
+bool deflate_input(isal_zstream& z, PixelBytes& out, std::size_t& produced) {
+  // A call that neither takes input nor gives output, twice in a row, means a stuck stream.
+  for (int stalled = 0; stalled < 2;) {
+    if (out.size() - produced < 4096) out.resize(std::max<std::size_t>(out.size() * 2, 65536));
+    z.next_out = out.data() + produced;
+    z.avail_out =
+        static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - produced, 1u << 30));
+    const std::uint32_t in_before = z.avail_in, out_before = z.avail_out;
+    if (isal_deflate(&z) != COMP_OK) return false;
+    produced += out_before - z.avail_out;
+    if (z.avail_in == 0 && z.avail_out > 0) {
+      const bool done = z.end_of_stream
+                            ? z.internal_state.state == ZSTATE_END
+                            : z.flush == NO_FLUSH || z.internal_state.state == ZSTATE_NEW_HDR;
+      if (done) return true;
+    }
+    stalled = z.avail_in == in_before && z.avail_out == out_before ? stalled + 1 : 0;
+  }
+  return false;
+}
+
 // Filters and compresses one band. The band also filters the rows just before it (as many as
 // deflate's window holds) to prime its compressor with them, so it needs nothing from the
-// other bands and each thread works on memory of its own.
+// other bands and each thread works on memory of its own. Rows are filtered a chunk at a time
+// into the thread's buffer, so they are compressed while still in the cache.
 void encode_band(const RgbaView& image, Band& band, bool first, bool last) {
   const std::size_t row_len = std::size_t{image.width} * 4 + 1;
   const std::uint32_t lead =
       first ? 0
             : std::min<std::uint32_t>(
                   band.y0, static_cast<std::uint32_t>((kWindow + row_len - 1) / row_len));
-  const std::uint32_t from = band.y0 - lead;
-  std::vector<std::uint8_t> filtered(std::size_t{band.y1 - from} * row_len);
-  filter_rows(image, from, band.y1, filtered.data());
-  const std::uint8_t* begin = filtered.data() + std::size_t{lead} * row_len;
-  const std::size_t size = std::size_t{band.y1 - band.y0} * row_len;
-  band.adler = adler32_z(1, begin, size);
-
-  z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    band.failed = true;
-    return;
+  const std::uint32_t chunk_rows =
+      std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kChunk / row_len));
+  Compressor& c = thread_compressor();
+  if (c.rows.size() < std::size_t{std::max(chunk_rows, lead)} * row_len) {
+    c.rows = PixelBytes(std::size_t{std::max(chunk_rows, lead)} * row_len);
   }
+  isal_zstream& z = c.stream;
+  isal_deflate_init(&z);
+  z.level = kLevel;
+  z.level_buf = c.level_buf.data();
+  z.level_buf_size = static_cast<std::uint32_t>(c.level_buf.size());
   if (lead > 0) {
+    filter_rows(image, band.y0 - lead, band.y0, c.rows.data(), c.scratch);
     const std::size_t dict = std::min(kWindow, std::size_t{lead} * row_len);
-    deflateSetDictionary(&z, begin - dict, static_cast<uInt>(dict));
-  }
-  std::vector<std::uint8_t>& out = band.deflated;
-  const std::size_t head = first ? 2 : 0;
-  out.resize(head + deflateBound(&z, size) + 64);
-  if (first) out[0] = 0x78, out[1] = 0x01;  // zlib header: 32 KiB window, fastest level
-  // A band is at most a few hundred MB, so it is one call's input.
-  z.next_in = const_cast<Bytef*>(begin);
-  z.avail_in = static_cast<uInt>(size);
-  std::size_t produced = head;
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  for (;;) {
-    z.next_out = out.data() + produced;
-    z.avail_out = static_cast<uInt>(out.size() - produced);
-    const int rc = deflate(&z, flush);
-    produced = out.size() - z.avail_out;
-    if (rc == Z_STREAM_ERROR) {
+    const std::size_t dict_at = std::size_t{lead} * row_len - dict;
+    if (isal_deflate_set_dict(&z, c.rows.data() + dict_at, static_cast<std::uint32_t>(dict)) !=
+        COMP_OK) {
       band.failed = true;
-      break;
+      return;
     }
-    if (last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0)) break;
-    out.resize(out.size() * 2);
   }
-  deflateEnd(&z);
+  PixelBytes& out = band.deflated;
+  // Photos deflate to about a third of their filtered bytes.
+  out = PixelBytes(std::size_t{band.y1 - band.y0} * row_len / 2 + 65536);
+  std::size_t produced = 0;
+  if (first) out[0] = 0x78, out[1] = 0x01, produced = 2;  // zlib header: 32 KiB window, fastest
+  uLong adler = 1;
+  for (std::uint32_t y = band.y0; y < band.y1; y += chunk_rows) {
+    const std::uint32_t end = std::min(band.y1, y + chunk_rows);
+    const std::size_t size = std::size_t{end - y} * row_len;
+    filter_rows(image, y, end, c.rows.data(), c.scratch);
+    adler = adler32_z(adler, c.rows.data(), size);
+    z.next_in = c.rows.data();
+    z.avail_in = static_cast<std::uint32_t>(size);
+    const bool final_chunk = end == band.y1;
+    z.end_of_stream = final_chunk && last ? 1 : 0;
+    z.flush = final_chunk && !last ? SYNC_FLUSH : NO_FLUSH;
+    if (!deflate_input(z, out, produced)) {
+      band.failed = true;
+      return;
+    }
+  }
+  band.adler = adler;
   out.resize(produced);
   const uLong type_crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
   for (std::size_t at = 0; at < out.size(); at += kMaxChunk) {

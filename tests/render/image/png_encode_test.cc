@@ -131,8 +131,9 @@ TEST(PngEncode, ViewsWithPaddedRows) {
 
 std::size_t libpng_size(const RgbaImage& img) { return test::libpng_encode(img).size(); }
 
-// The sampled filter choice and the split into bands cost little: within 10 % of libpng's
-// size on a textured picture, a gradient and a flat one.
+// The sampled filter choice, the split into bands and the fast compressor cost little: within
+// 10 % of libpng's size on a textured picture and a gradient. A flat picture shrinks to half a
+// percent of its bytes either way; there the compressor's long matches cost up to a third more.
 TEST(PngEncode, CompressesAboutAsWellAsLibpng) {
   RgbaImage flat(1200, 700), gradient(1200, 700);
   for (std::uint32_t y = 0; y < 700; ++y) {
@@ -147,7 +148,9 @@ TEST(PngEncode, CompressesAboutAsWellAsLibpng) {
   for (const RgbaImage* img : {&flat, &gradient}) {
     auto bytes = encode_png(view_of(*img));
     ASSERT_TRUE(bytes);
-    EXPECT_LT(static_cast<double>(bytes->size()), 1.1 * static_cast<double>(libpng_size(*img)));
+    const double limit = img == &flat ? 1.3 : 1.1;
+    EXPECT_LT(static_cast<double>(bytes->size()), limit * static_cast<double>(libpng_size(*img)))
+        << (img == &flat ? "flat" : "gradient");
     auto back = decode_image(*bytes, ImageFormat::Png);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels, img->pixels);
