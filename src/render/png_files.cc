@@ -24,7 +24,8 @@ Status check_pixels(const RenderedImage& image) {
   return {};
 }
 
-// Writes to a descriptor (not its own) through a buffer of 8192 bytes.
+// Writes to a descriptor (not its own) through a buffer of 8192 bytes; pieces that size or
+// larger (the compressed bands) go to the file directly, not in thousands of small writes.
 class BufferedFile {
  public:
   explicit BufferedFile(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
@@ -32,6 +33,10 @@ class BufferedFile {
   BufferedFile& operator=(const BufferedFile&) = delete;
 
   Status write(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= kWriteBuffer) {
+      if (auto s = flush(); !s) return s;
+      return write_all(bytes);
+    }
     while (!bytes.empty()) {
       const std::size_t n = std::min(bytes.size(), kWriteBuffer - buffer_.size());
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
@@ -44,20 +49,25 @@ class BufferedFile {
   }
 
   Status flush() {
+    if (auto s = write_all(buffer_); !s) return s;
+    buffer_.clear();
+    return {};
+  }
+
+ private:
+  Status write_all(std::span<const std::uint8_t> bytes) const {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         return fail(errno_text(errno));
       }
       done += static_cast<std::size_t>(n);
     }
-    buffer_.clear();
     return {};
   }
 
- private:
   int fd_;
   std::vector<std::uint8_t> buffer_;
 };
