@@ -113,12 +113,9 @@ int program_main(std::span<const std::string> args) {
     auto applied = apply_once(2);
     return applied ? kExitOk : report_failure(applied.error());
   }
-  if (word == "--restore") {
-    auto restored = restore_command();
-    return restored ? kExitOk : report_failure(restored.error());
-  }
-  fmt::print(stderr, "vistane: {} is not available in this build\n", word);
-  return kExitNotAvailable;
+  // The last command word left.
+  auto restored = restore_command();
+  return restored ? kExitOk : report_failure(restored.error());
 }
 
 }  // namespace vt

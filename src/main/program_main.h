@@ -7,10 +7,9 @@
 
 namespace vt {
 
-// Exit codes: 0 success, 1 a command that failed, 2 a role this build does not have.
+// Exit codes: 0 success, 1 a command that failed.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
-inline constexpr int kExitNotAvailable = 2;
 
 // The arguments as UTF-8 texts, the program path first. Results go to standard output, errors
 // to standard error and the log.

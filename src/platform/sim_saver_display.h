@@ -72,6 +72,8 @@ class SimSaverDisplay final : public SaverDisplay {
   SimSaverDisplay(SimDesktop& desktop, SaverPictureWriter writer);
 
   const std::optional<Error>& script_error() const { return script_error_; }
+  // Whether the script gives the saver any input at all (a key, the mouse, a close).
+  bool has_scripted_input() const { return !script_.input.empty(); }
   std::filesystem::path picture_file(std::size_t window_number) const;
 
   std::vector<MonitorHandle> EnumDisplayMonitors() override;

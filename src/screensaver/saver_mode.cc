@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <string>
 
 #include "apply/content_choice.h"
 #include "apply/scene_building.h"
@@ -346,12 +347,14 @@ int run_saver_process(const SaverMode& mode) {
   SimSaverDisplay display(desktop, write_saver_picture);
   SpawnLauncher launcher;
   const char* ms = std::getenv("VT_SAVER_MS");
-  SaverEnvironment env{display,
-                       launcher,
-                       settings_path(),
-                       store_path(),
-                       ms != nullptr ? std::optional<std::string>(ms) : std::nullopt,
-                       exe_path_text()};
+  std::optional<std::string> saver_ms = ms != nullptr ? std::optional<std::string>(ms) : std::nullopt;
+  // Nobody can press a key on the simulated display: a full-screen run that no script ends
+  // stands in for a user who looks for a while and then moves the mouse, so that a test run
+  // from the settings page never lingers as a hidden process.
+  if (!saver_ms && mode.kind == SaverModeKind::Show && !display.has_scripted_input())
+    saver_ms = std::to_string(kUnscriptedSaverMs);
+  SaverEnvironment env{display,       launcher,   settings_path(), store_path(),
+                       std::move(saver_ms), exe_path_text()};
   return run_saver_mode(mode, env);
 }
 

@@ -109,6 +109,10 @@ int run_screen_saver(const SaverMode& mode, SaverEnvironment& environment);
 // Every mode; configure starts the program file beside this one with "--settings".
 int run_saver_mode(const SaverMode& mode, SaverEnvironment& environment);
 
+// How long a full-screen run on the simulated display lasts when neither VT_SAVER_MS nor the
+// display's script ends it.
+inline constexpr std::uint32_t kUnscriptedSaverMs = 10000;
+
 // The process's own saver run: the simulated desktop's display, the data files, VT_SAVER_MS.
 int run_saver_process(const SaverMode& mode);
 

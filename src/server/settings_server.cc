@@ -1,10 +1,12 @@
 #include "server/settings_server.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -86,6 +88,67 @@ Status write_settings_url_file(const std::filesystem::path& file, std::string_vi
   options.mode = 0600;
   options.sync = false;
   return write_file_atomically(file, address, options);
+}
+
+namespace {
+
+// For a text inside a double-quoted script string.
+std::string escaped_for_script(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || std::string_view("&<>\"'\\").find(c) != std::string_view::npos) {
+      out += fmt::format("\\u{:04x}", u);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// For a text inside a double-quoted attribute.
+std::string escaped_for_attribute(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string file_address(const std::filesystem::path& file) {
+  std::string out = "file://";
+  for (const char c : file.string()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += fmt::format("%{:02X}", u);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string browser_target(const std::filesystem::path& folder, const std::string& address) {
+  const std::string page = fmt::format(
+      "<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
+      "<meta http-equiv=\"refresh\" content=\"0;url={1}\"><title>Vistane</title>"
+      "<script>location.replace(\"{0}\")</script>\n",
+      escaped_for_script(address), escaped_for_attribute(address));
+  const std::filesystem::path file = folder / "settings-open.html";
+  AtomicWriteOptions options;
+  options.mode = 0600;
+  options.sync = false;
+  if (!write_file_atomically(file, page, options)) return address;
+  return file_address(file);
 }
 
 // --- The host
@@ -212,10 +275,11 @@ void SettingsServerHost::deliver(const std::string& address) const {
     (void)write_settings_url_file(join_path(local_dir(), "settings-url.txt"), address);
     return;
   }
+  const std::string target = browser_target(local_dir(), address);
   if (options_.open_browser) {
-    options_.open_browser(address);
+    options_.open_browser(target);
   } else {
-    (void)open_in_browser(address);
+    (void)open_in_browser(target);
   }
 }
 

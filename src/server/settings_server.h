@@ -44,9 +44,15 @@ std::string settings_page_address(std::uint16_t port, std::string_view query,
 // replacing an earlier one; creates the folder.
 Status write_settings_url_file(const std::filesystem::path& file, std::string_view address);
 
+// What the browser is given for the address. Every local user can read a process's command
+// line here, so the address with its token goes into "settings-open.html" in `folder` (readable
+// by its owner only), which sends the browser on, and the browser gets that file's address.
+// The address itself when the file cannot be written.
+std::string browser_target(const std::filesystem::path& folder, const std::string& address);
+
 struct SettingsServerOptions {
   SettingsServerTimings timings;
-  // Opens the address in a browser; none: the desktop's browser.
+  // Opens what `browser_target` gives in a browser; none: the desktop's browser.
   std::function<void(const std::string& address)> open_browser;
   // Starts the server thread; none: a std::thread. A test may make it fail.
   std::function<Result<std::thread>(std::function<void()> body)> start_thread;

@@ -224,6 +224,9 @@ function cancel() {
   S = copy(saved);
   drawAll();
   renderBar();
+  // The edit's pending preview would draw the same pictures a second time.
+  clearTimeout(previewTimer);
+  previewTimer = null;
   drawPreviews();
 }
 

@@ -438,6 +438,14 @@ describe('settings page', { skip, timeout: 300000 }, () => {
     await until(() => app.calls('/api/preview').length >= 5, 'the previews after a look choice');
     await settle(page);
     assert.equal(app.calls('/api/preview').length, 5);
+    // Cancel right after an edit draws the saved settings once, by GET; the edit's pending
+    // preview is dropped.
+    await page.click('#accent-swatches [data-accent="#7EE0C2"]');
+    app.requests.length = 0;
+    await page.click('#btn-cancel');
+    await until(() => app.calls('/api/preview').length >= 5, 'the previews after Cancel');
+    await settle(page);
+    assert.deepEqual(app.calls('/api/preview').map((r) => r.method), Array(5).fill('GET'));
     // A monitor chip fetches at once.
     app.requests.length = 0;
     await page.locator('#monitor-chips [data-monitor]').nth(1).click();

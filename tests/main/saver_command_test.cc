@@ -75,6 +75,16 @@ TEST_F(SaverCommand, ShowPaintsOnePicturePerMonitorUntilTheEndTimer) {
   EXPECT_FALSE(fs::exists(data() / "store.json"));
 }
 
+// No key can be pressed on the simulated display: a run that nothing ends, such as the settings
+// page's test run, ends by itself instead of lingering.
+TEST_F(SaverCommand, ShowWithNothingToEndItEndsByItself) {
+  two_monitors();
+  const auto r = run({"/s"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(r.ms, 9900);
+  EXPECT_TRUE(fs::exists(sim() / "saver" / "window-0.png"));
+}
+
 TEST_F(SaverCommand, EndsAtAMouseMoveOfNinePixels) {
   two_monitors(R"({"cursor": {"x": 100, "y": 100},
     "input": [{"at_ms": 300, "kind": "mouse_move", "x": 109, "y": 100}]})");

@@ -370,10 +370,13 @@ TEST_F(TrayApp, AHandedOverSettingsWordOpensThePageInTheBrowser) {
   EXPECT_EQ(run({"--settings"}), 0);
   ASSERT_TRUE(wait_until([&] { return fs::exists(opened) && !read_file(opened).empty(); }))
       << log();
+  // The browser is given the private page that sends it on; the address is in that page only.
+  const fs::path page = data() / "local" / "settings-open.html";
   const std::string line = read_file(opened);
-  EXPECT_TRUE(line.starts_with("1|http://127.0.0.1:")) << line;
-  EXPECT_NE(line.find("/#"), std::string::npos) << line;  // no query, then the token
-  EXPECT_EQ(count_of(line, "\n"), 1u) << line;
+  EXPECT_EQ(line, "1|file://" + page.string() + "\n");
+  const std::string text = read_file(page);
+  EXPECT_NE(text.find("location.replace(\"http://127.0.0.1:"), std::string::npos) << text;
+  EXPECT_NE(text.find("/#"), std::string::npos) << text;  // no query, then the token
 
   EXPECT_EQ(run({"--quit"}), 0);
   EXPECT_EQ(wait_exit(app, 5s), 0);

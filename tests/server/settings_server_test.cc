@@ -176,8 +176,41 @@ TEST_F(SettingsServerTest, TwoOpeningsAtOnceStartOneServer) {
   EXPECT_EQ(starts, 1);
   ASSERT_EQ(opened.size(), 2u);
   const std::string token = *host.slot().token;
-  for (const auto& address : opened) EXPECT_TRUE(address.ends_with("#" + token)) << address;
+  // The browser's command line never holds the token: it gets a file that only the user can
+  // read, which sends it on to the address.
+  const fs::path page = local_dir() / "settings-open.html";
+  for (const auto& address : opened) {
+    EXPECT_EQ(address, "file://" + page.string()) << address;
+    EXPECT_EQ(address.find(token), std::string::npos);
+  }
+  const std::string text = read_file(page);
+  EXPECT_NE(text.find(fmt::format("location.replace(\"http://127.0.0.1:{}/", host.slot().port)),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("#" + token + "\")"), std::string::npos) << text;
+  struct stat st {};
+  ASSERT_EQ(::stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(fs::exists(url_file()));  // a browser was asked instead
+}
+
+// The address reaches the redirect page as data only, whatever its query holds.
+TEST_F(SettingsServerTest, TheRedirectPageEscapesTheAddress) {
+  const fs::path folder = local_dir() / "odd folder";
+  const std::string target =
+      browser_target(folder, R"(http://127.0.0.1:9/?q="</script><b>'&x#t)");
+  EXPECT_TRUE(target.starts_with("file:///")) << target;
+  EXPECT_TRUE(target.ends_with("/odd%20folder/settings-open.html")) << target;
+  const std::string text = read_file(folder / "settings-open.html");
+  EXPECT_NE(text.find(R"(location.replace("http://127.0.0.1:9/?q=\u0022\u003c/script\u003e)"
+                      R"(\u003cb\u003e\u0027\u0026x#t"))"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"(url=http://127.0.0.1:9/?q=&quot;&lt;/script&gt;&lt;b&gt;&#39;&amp;x#t">)"),
+            std::string::npos)
+      << text;
+  // No folder to write in: the address itself.
+  EXPECT_EQ(browser_target("/proc/no/such", "http://127.0.0.1:9/#t"), "http://127.0.0.1:9/#t");
 }
 
 TEST_F(SettingsServerTest, IdleStopEmptiesTheSlotAndTheNextOpeningMakesANewToken) {
