@@ -30,7 +30,9 @@ function(vt_add_test)
     VT_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VT_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
+    # No test reaches the desktop of the machine it runs on by chance: those that want an X11
+    # display start one and name it themselves.
+    PROPERTIES ENVIRONMENT "VT_RESOURCES=${CMAKE_SOURCE_DIR}/resources;DISPLAY=;XDG_CURRENT_DESKTOP=")
 endfunction()
 
 # vt_embed_file(TARGET tgt INPUT file SYMBOL name)

@@ -49,7 +49,7 @@ TrayPlatform tray_platform() {
   std::lock_guard lock(platform_mutex());
   TrayPlatform p = platform_slot();
   if (!p.icons) p.icons = &tray_icon_model();
-  if (!p.hotkeys) p.hotkeys = &hotkey_model();
+  if (!p.hotkeys) p.hotkeys = &process_hotkeys();
   if (!p.menus) {
     static auto* presenter = new LoggedNoMenuPresenter;
     p.menus = presenter;

@@ -19,7 +19,7 @@ namespace vt {
 
 struct TrayPlatform {
   TrayIconModel* icons = nullptr;
-  HotkeyModel* hotkeys = nullptr;
+  GlobalHotkeys* hotkeys = nullptr;
   MenuPresenter* menus = nullptr;
   // None: the registry of this process's desktop.
   Registry* registry = nullptr;

@@ -121,10 +121,12 @@ bool is_immersive_color_set(std::string_view text) { return text == "ImmersiveCo
 void register_hotkeys() {
   auto state = app_state();
   if (!state) return;
+  GlobalHotkeys& hotkeys = *tray_platform().hotkeys;
   static std::once_flag once;
-  std::call_once(once, [] { append_log(HotkeyModel::kNotice); });
+  std::call_once(once, [&] {
+    if (const char* notice = hotkeys.notice()) append_log(notice);
+  });
   const Settings settings = copy_settings(*state);
-  HotkeyModel& hotkeys = *tray_platform().hotkeys;
   const std::pair<int, const std::string*> keys[] = {
       {kHotkeyNext, &settings.hotkeys.next},
       {kHotkeyPrev, &settings.hotkeys.prev},
@@ -133,7 +135,8 @@ void register_hotkeys() {
     hotkeys.unregister_hotkey(id);
     const auto binding = parse_hotkey(*text);
     if (!binding) continue;
-    if (!hotkeys.register_hotkey(id, {binding->modifiers | MOD_NOREPEAT, binding->key})) {
+    if (!hotkeys.register_hotkey(state->tray_window.load(), id,
+                                 {binding->modifiers | MOD_NOREPEAT, binding->key})) {
       append_log(fmt::format("hotkey {} is taken by another app", *text));
     }
   }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/desktop_wallpaper.h"
 #include "platform/process.h"
@@ -26,7 +28,15 @@ DesktopPlatform platform_of(SimDesktop& sim);
 std::filesystem::path sim_desktop_folder(const std::filesystem::path& local_dir);
 
 // The facilities of this process, chosen at the first call from the environment and the
-// local folder given then; later calls give the same ones whatever they pass.
+// local folder given then, and logged once; later calls give the same ones whatever they pass.
+// VT_SIM_DESKTOP set: the simulated desktop in that folder. Else an X11 display that answers
+// (DISPLAY): its monitors and wallpaper, with the registry, the screen-saver values and the
+// shortcut stand-in still simulated in the local folder. Else the simulated desktop in the
+// local folder.
 DesktopPlatform& desktop_platform(const std::filesystem::path& local_dir);
+
+// The X11 display the process's desktop is on; none when it is simulated. Chooses the desktop
+// like desktop_platform when that has not happened yet.
+std::optional<std::string> desktop_x11_display(const std::filesystem::path& local_dir);
 
 }  // namespace vt

@@ -10,7 +10,7 @@ HotkeyBinding without_norepeat(HotkeyBinding b) {
 
 }  // namespace
 
-bool HotkeyModel::register_hotkey(int id, HotkeyBinding binding) {
+bool HotkeyModel::register_hotkey(MessageWindow*, int id, HotkeyBinding binding) {
   std::lock_guard lock(mutex_);
   if (registered_.contains(id) || taken_.contains(without_norepeat(binding))) return false;
   for (const auto& [other, held] : registered_) {
