@@ -32,8 +32,8 @@ const Chosen& choose(const std::filesystem::path& local_dir) {
     chosen.sim = new SimDesktop(sim_desktop_folder(local_dir));
     if (!sim_set) chosen.x11 = X11Desktop::open(local_dir).release();
     if (chosen.x11 != nullptr) {
-      chosen.platform = new DesktopPlatform{*chosen.x11, *chosen.x11, *chosen.sim, *chosen.sim,
-                                            *chosen.sim};
+      chosen.platform =
+          new DesktopPlatform{*chosen.x11, *chosen.x11, *chosen.sim, *chosen.sim, *chosen.sim};
       append_log(fmt::format("desktop: X11 display {}", chosen.x11->display_name()));
     } else {
       chosen.platform = new DesktopPlatform(platform_of(*chosen.sim));
@@ -65,7 +65,7 @@ std::optional<std::string> desktop_x11_display(const std::filesystem::path& loca
 }
 
 GlobalHotkeys& process_hotkeys() {
-  static GlobalHotkeys* hotkeys = [] () -> GlobalHotkeys* {
+  static GlobalHotkeys* hotkeys = []() -> GlobalHotkeys* {
     if (const auto display = desktop_x11_display(local_dir())) {
       if (X11Hotkeys* x11 = X11Hotkeys::open(*display)) return x11;
     }

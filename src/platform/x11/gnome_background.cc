@@ -48,7 +48,8 @@ Status set_keys(const std::string& uri) {
   g_settings_sync();
   g_object_unref(settings);
   g_settings_schema_unref(schema);
-  if (!missing.empty()) return fail(fmt::format("gsettings: {} has no key {}", kGnomeBackgroundSchema, missing));
+  if (!missing.empty())
+    return fail(fmt::format("gsettings: {} has no key {}", kGnomeBackgroundSchema, missing));
   if (!ok) return fail(fmt::format("gsettings: {} cannot be written", kGnomeBackgroundSchema));
   return {};
 }

@@ -50,12 +50,12 @@ Result<RgbaImage> compose_root_picture(std::uint32_t width, std::uint32_t height
     const std::int64_t y1 = std::min<std::int64_t>(m.bottom, height);
     if (x0 >= x1 || y0 >= y1) continue;
     if (auto s = check_image_size(mw, mh); !s) return std::unexpected(s.error());
-    auto filled = fill_to(*placed.picture, static_cast<std::uint32_t>(mw),
-                          static_cast<std::uint32_t>(mh));
+    auto filled =
+        fill_to(*placed.picture, static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
     if (!filled) return std::unexpected(filled.error());
     for (std::int64_t y = y0; y < y1; ++y) {
-      const std::uint8_t* from = filled->row(static_cast<std::uint32_t>(y - m.top)) +
-                                 (x0 - m.left) * 4;
+      const std::uint8_t* from =
+          filled->row(static_cast<std::uint32_t>(y - m.top)) + (x0 - m.left) * 4;
       std::uint8_t* to = root.row(static_cast<std::uint32_t>(y)) + x0 * 4;
       // Premultiplied over black is the colour itself; the screen is opaque.
       for (std::int64_t x = 0; x < x1 - x0; ++x) {

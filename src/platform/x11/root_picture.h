@@ -12,7 +12,7 @@
 namespace vt {
 
 struct PlacedPicture {
-  Rect monitor;                      // in root coordinates
+  Rect monitor;                        // in root coordinates
   const RgbaImage* picture = nullptr;  // none: the monitor stays black
 };
 

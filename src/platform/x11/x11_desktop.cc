@@ -17,10 +17,12 @@
 #include "render/image/image_decode.h"
 
 // Xlib last: its macros (Status, None, Bool) would rename our own words.
+// clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #undef Status
+// clang-format on
 
 namespace vt {
 namespace {
@@ -53,8 +55,8 @@ std::vector<XMonitor> x_monitors(Display* d) {
     XRRMonitorInfo* list = XRRGetMonitors(d, root, True, &count);
     for (int i = 0; list != nullptr && i < count; ++i) {
       const XRRMonitorInfo& m = list[i];
-      out.push_back({atom_name(d, m.name), Rect{m.x, m.y, m.x + m.width, m.y + m.height},
-                     m.primary != 0});
+      out.push_back(
+          {atom_name(d, m.name), Rect{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
     }
     if (list != nullptr) XRRFreeMonitors(list);
   }
@@ -128,8 +130,7 @@ Atom utf8_atom(Display* d) { return XInternAtom(d, "UTF8_STRING", False); }
 
 PathMap read_paths(Display* d) {
   PathMap map;
-  const auto bytes =
-      root_property(d, XInternAtom(d, kWallpapersProperty, False), utf8_atom(d), 8);
+  const auto bytes = root_property(d, XInternAtom(d, kWallpapersProperty, False), utf8_atom(d), 8);
   if (!bytes) return map;
   const Json json = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
   if (!json.is_object()) return map;
@@ -141,9 +142,8 @@ PathMap read_paths(Display* d) {
 
 void write_paths(Display* d, const PathMap& map) {
   const std::string text = Json(map).dump(-1, ' ', false, Json::error_handler_t::replace);
-  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, kWallpapersProperty, False),
-                  utf8_atom(d), 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(text.data()),
+  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, kWallpapersProperty, False), utf8_atom(d),
+                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
                   static_cast<int>(text.size()));
 }
 
@@ -173,8 +173,8 @@ unsigned long place(std::uint8_t value, Channel c) {
 }
 
 // The picture in the root window's visual, as an XImage over `data`.
-std::optional<std::string> fill_image(Display* d, const RgbaImage& picture,
-                                      std::vector<char>& data, XImage*& image) {
+std::optional<std::string> fill_image(Display* d, const RgbaImage& picture, std::vector<char>& data,
+                                      XImage*& image) {
   const int screen = DefaultScreen(d);
   Visual* visual = DefaultVisual(d, screen);
   if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
@@ -188,8 +188,9 @@ std::optional<std::string> fill_image(Display* d, const RgbaImage& picture,
   const Channel r = channel_of(visual->red_mask);
   const Channel g = channel_of(visual->green_mask);
   const Channel b = channel_of(visual->blue_mask);
-  const bool direct = image->bits_per_pixel == 32 &&
-                      (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+  const bool direct =
+      image->bits_per_pixel == 32 &&
+      (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     const std::uint8_t* from = picture.row(y);
     auto* to = reinterpret_cast<std::uint32_t*>(data.data() + y * image->bytes_per_line);
@@ -319,8 +320,7 @@ class X11Wallpaper final : public DesktopWallpaper {
   std::optional<std::vector<XMonitor>> monitors_;
 };
 
-CallStatus X11Wallpaper::SetWallpaper(std::u16string_view monitor_id,
-                                      std::u16string_view path16) {
+CallStatus X11Wallpaper::SetWallpaper(std::u16string_view monitor_id, std::u16string_view path16) {
   if (find(monitor_id) == nullptr) return std::unexpected(unknown(monitor_id));
   const std::string id = from_utf16(monitor_id);
   const std::string path = from_utf16(path16);
@@ -333,7 +333,8 @@ CallStatus X11Wallpaper::SetWallpaper(std::u16string_view monitor_id,
 
   // A connection of its own: the server keeps it for the new pixmap once it is closed.
   XDisplayPtr publisher = open_x_display(display_name_);
-  if (!publisher) return std::unexpected(x_failure("display " + display_name_ + " does not answer"));
+  if (!publisher)
+    return std::unexpected(x_failure("display " + display_name_ + " does not answer"));
   Display* d = publisher.get();
   XErrorTrap trap(d);
   const int screen = DefaultScreen(d);

@@ -7,10 +7,13 @@
 
 #include "platform/window.h"
 
+// Xlib last: its macros (Status, None, Bool) would rename our own words.
+// clang-format off
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #undef Status
+// clang-format on
 
 namespace vt {
 namespace {
