@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,60 @@ TEST_F(X11DesktopTest, AnUnknownMonitorOrAPictureThatDoesNotReadIsAnErrorThatCha
   EXPECT_TRUE(fmt::format("{:#}", get.error()).starts_with("GetWallpaper failed (0x80070057)"));
   EXPECT_EQ(system().get_monitor_wallpaper("DP-1").value_or(""), red.string());
   EXPECT_EQ(system().get_monitor_wallpaper("DP-2").value_or("?"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// One key's value in GLib's key file of GSettings, quotes removed.
+std::string keyfile_value(const std::string& keyfile, const std::string& key) {
+  std::istringstream in(keyfile);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(key + "=")) continue;
+    std::string value = line.substr(key.size() + 1);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return value;
+  }
+  return {};
+}
+
+TEST_F(X11DesktopTest, OnGnomeTheWholeScreenIsAlsoSetAsOneSpannedPicture) {
+  const fs::path config = dir_ / "config";
+  const std::vector<std::string> env = {"XDG_CURRENT_DESKTOP=ubuntu:GNOME",
+                                        "GSETTINGS_BACKEND=keyfile",
+                                        "XDG_CONFIG_HOME=" + config.string()};
+  const fs::path keyfile = config / "glib-2.0" / "settings" / "keyfile";
+  std::string first_uri;
+  for (int run_no = 0; run_no < 2; ++run_no) {
+    const ChildRun applied = run({"--apply"}, env);
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    const std::string keys = read_file(keyfile);
+    const std::string uri = keyfile_value(keys, "picture-uri");
+    ASSERT_TRUE(uri.starts_with("file://")) << keys;
+    EXPECT_EQ(keyfile_value(keys, "picture-uri-dark"), uri);
+    EXPECT_EQ(keyfile_value(keys, "picture-options"), "spanned");
+    const fs::path spanned = uri.substr(7);
+    EXPECT_EQ(spanned.parent_path(), dir_ / "data" / "local");
+    // GNOME loads a picture again only under a new name; the earlier one is gone.
+    EXPECT_NE(uri, first_uri);
+    if (!first_uri.empty()) {
+      EXPECT_FALSE(fs::exists(first_uri.substr(7)));
+    }
+    first_uri = uri;
+
+    auto picture = vt::decode_image_file(spanned);
+    ASSERT_TRUE(picture.has_value()) << picture.error().message();
+    EXPECT_EQ(std::pair(picture->width, picture->height),
+              std::pair(std::uint32_t{kWidth}, std::uint32_t{kHeight}));
+    auto right = vt::decode_image_file(system().get_monitor_wallpaper("DP-2").value_or(""));
+    ASSERT_TRUE(right.has_value());
+    const vt::RgbaImage right_half =
+        vt::copy_image(vt::sub_view(vt::view_of(*picture), 1920, 0, 1920, 1080));
+    EXPECT_EQ(right_half.pixels, right->pixels);
+  }
 }
 
 }  // namespace
