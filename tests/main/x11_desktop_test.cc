@@ -307,12 +307,18 @@ std::string keyfile_value(const std::string& keyfile, const std::string& key) {
   return {};
 }
 
-TEST_F(X11DesktopTest, OnGnomeTheWholeScreenIsAlsoSetAsOneSpannedPicture) {
+TEST_F(X11DesktopTest, OnGnomeTheScreenIsOneSpannedPictureUntilRestorePutsTheUsersBack) {
   const fs::path config = dir_ / "config";
   const std::vector<std::string> env = {"XDG_CURRENT_DESKTOP=ubuntu:GNOME",
                                         "GSETTINGS_BACKEND=keyfile",
                                         "XDG_CONFIG_HOME=" + config.string()};
   const fs::path keyfile = config / "glib-2.0" / "settings" / "keyfile";
+  // The user's own background: a slide show GNOME draws zoomed.
+  fs::create_directories(keyfile.parent_path());
+  std::ofstream(keyfile) << "[org/gnome/desktop/background]\n"
+                            "picture-uri='file:///usr/share/backgrounds/mine.xml'\n"
+                            "picture-uri-dark='file:///usr/share/backgrounds/mine-dark.xml'\n"
+                            "picture-options='zoom'\n";
   std::string first_uri;
   for (int run_no = 0; run_no < 2; ++run_no) {
     const ChildRun applied = run({"--apply"}, env);
@@ -341,6 +347,14 @@ TEST_F(X11DesktopTest, OnGnomeTheWholeScreenIsAlsoSetAsOneSpannedPicture) {
         vt::copy_image(vt::sub_view(vt::view_of(*picture), 1920, 0, 1920, 1080));
     EXPECT_EQ(right_half.pixels, right->pixels);
   }
+
+  const ChildRun restored = run({"--restore"}, env);
+  ASSERT_EQ(restored.code, 0) << restored.err;
+  const std::string keys = read_file(keyfile);
+  EXPECT_EQ(keyfile_value(keys, "picture-uri"), "file:///usr/share/backgrounds/mine.xml") << keys;
+  EXPECT_EQ(keyfile_value(keys, "picture-uri-dark"), "file:///usr/share/backgrounds/mine-dark.xml");
+  EXPECT_EQ(keyfile_value(keys, "picture-options"), "zoom");
+  EXPECT_FALSE(fs::exists(first_uri.substr(7)));
 }
 
 }  // namespace

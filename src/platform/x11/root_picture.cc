@@ -19,10 +19,15 @@ Result<RgbaImage> fill_to(const RgbaImage& picture, std::uint32_t width, std::ui
       width, static_cast<std::uint32_t>(std::ceil(picture.width * scale - 1e-9)));
   const auto scaled_h = std::max<std::uint32_t>(
       height, static_cast<std::uint32_t>(std::ceil(picture.height * scale - 1e-9)));
+  const auto cut = [&](const RgbaImage& from) {
+    return copy_image(
+        sub_view(view_of(from), (scaled_w - width) / 2, (scaled_h - height) / 2, width, height));
+  };
+  // Already as large as it has to be in one direction and larger in the other: only cut.
+  if (scaled_w == picture.width && scaled_h == picture.height) return cut(picture);
   auto scaled = resize_image(view_of(picture), scaled_w, scaled_h, ResizeFilter::Triangle);
   if (!scaled) return std::unexpected(scaled.error());
-  return copy_image(
-      sub_view(view_of(*scaled), (scaled_w - width) / 2, (scaled_h - height) / 2, width, height));
+  return cut(*scaled);
 }
 
 }  // namespace

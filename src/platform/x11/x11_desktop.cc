@@ -379,10 +379,20 @@ CallStatus X11Wallpaper::SetWallpaper(std::u16string_view monitor_id, std::u16st
   XUngrabServer(d);
   if (published) return std::unexpected(x_failure(*published));
 
-  if (is_gnome_session()) {
-    if (auto s = set_gnome_background(local_dir_, *root); !s) {
-      return call_failed(kEFail, fmt::format("{:#}", s.error()));
-    }
+  if (!is_gnome_session()) return {};
+  // With no picture of the program left on any monitor, GNOME gets the user's own settings.
+  const bool any_picture =
+      std::any_of(monitors().begin(), monitors().end(), [&](const XMonitor& m) {
+        const auto entry = map.find(m.name);
+        return entry != map.end() && !entry->second.empty();
+      });
+  if (!any_picture) {
+    auto restored = restore_gnome_background(local_dir_);
+    if (!restored) return call_failed(kEFail, fmt::format("{:#}", restored.error()));
+    if (*restored) return {};
+  }
+  if (auto s = set_gnome_background(local_dir_, *root); !s) {
+    return call_failed(kEFail, fmt::format("{:#}", s.error()));
   }
   return {};
 }
