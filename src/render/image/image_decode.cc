@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "render/image/parallel_bands.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -127,6 +128,37 @@ void cmyk_to_rgba(std::uint8_t* p, std::size_t pixel_count, bool inverted) {
   }
 }
 
+// Where the rows of a baseline JPEG are split among threads. Huffman decoding cannot start in
+// the middle of the data, so a thread decoding the rows [a, b) first skips the rows above a,
+// which costs about half their full decoding (the transform and colour conversion are skipped,
+// the entropy decoding is not). Bands further down are therefore made shorter, so all threads
+// take about as long: with cost(a, b) = a / 2 + (b - a), the smallest even cost whose bands
+// reach the end within `threads`. Starts are whole iMCU rows (`step`), never split by a skip.
+std::vector<std::uint32_t> jpeg_band_starts(std::uint32_t first, std::uint32_t end,
+                                            std::uint32_t step, std::size_t threads) {
+  auto plan = [&](double cost) {
+    std::vector<std::uint32_t> starts{first};
+    double at = first;
+    while (at < end && starts.size() <= threads) {
+      at += std::max(cost - at / 2, static_cast<double>(step));
+      const auto next = static_cast<std::uint32_t>(std::min<double>(at, end)) / step * step;
+      if (next <= starts.back()) continue;
+      if (next >= end) break;
+      starts.push_back(next);
+    }
+    return starts;
+  };
+  double lo = 0, hi = first / 2.0 + (end - first);
+  for (int i = 0; i < 20; ++i) {
+    const double mid = (lo + hi) / 2;
+    (plan(mid).size() <= threads ? hi : lo) = mid;
+  }
+  return plan(hi);
+}
+
+// Below this many rows a band's set-up and skip cost more than its thread saves.
+constexpr std::uint32_t kJpegBandMinRows = 256;
+
 Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
   JpegReader r;
   if (!jpeg_read_header_of(r, bytes.data(), bytes.size())) return failf("jpeg: {}", r.err.message);
@@ -135,13 +167,43 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   const int denominator = jpeg_scale_denominator(w, h, options.min_width, options.min_height);
   if (!jpeg_set_output(r, denominator)) return failf("jpeg: {}", r.err.message);
   const RowSpan span = rows_to_keep(options, r.cinfo.output_width, r.cinfo.output_height);
-  // Every row is decoded into it, but the decoder runs on one thread: cleared first in parallel
+  // Every row is decoded into it, but each decoder runs on one thread: cleared first in parallel
   // bands, the picture's pages are not faulted in one at a time by the decoder (a 32 MB photo
   // took 25 ms of page faults on its own).
   RgbaImage image(r.cinfo.output_width, span.count);
   if (span.count == 0) return image;
-  if (!jpeg_read_pixels(r, image.pixels.data(), image.stride(), span)) {
-    return failf("jpeg: {}", r.err.message);
+  const std::size_t stride = image.stride();
+  const std::uint32_t end = span.first + span.count;
+  // A progressive file is decoded whole before its first row comes out, so it is never split.
+  std::vector<std::uint32_t> starts{span.first};
+  // Past eight bands the last ones would be mostly skipping.
+  const std::size_t threads = std::min<std::size_t>(image_worker_count(), 8);
+  if (!r.cinfo.progressive_mode && threads > 1 && span.count >= 2 * kJpegBandMinRows) {
+    const auto step = static_cast<std::uint32_t>(
+        std::max(1, r.cinfo.max_v_samp_factor * r.cinfo.min_DCT_scaled_size));
+    starts = jpeg_band_starts(span.first, end, std::max(step, 16u), threads);
+  }
+  if (starts.size() == 1) {
+    if (!jpeg_read_pixels(r, image.pixels.data(), stride, span)) {
+      return failf("jpeg: {}", r.err.message);
+    }
+  } else {
+    // Each band has a decoder of its own over the same bytes.
+    std::vector<std::string> errors(starts.size());
+    run_bands(starts.size(), [&](std::size_t b) {
+      const std::uint32_t from = starts[b];
+      const std::uint32_t to = b + 1 < starts.size() ? starts[b + 1] : end;
+      JpegReader band;
+      if (!jpeg_read_header_of(band, bytes.data(), bytes.size()) ||
+          !jpeg_set_output(band, denominator) ||
+          !jpeg_read_pixels(band, image.pixels.data() + (from - span.first) * stride, stride,
+                            {from, to - from})) {
+        errors[b] = band.err.message;
+      }
+    });
+    for (const std::string& error : errors) {
+      if (!error.empty()) return failf("jpeg: {}", error);
+    }
   }
   if (r.cmyk) {
     cmyk_to_rgba(image.pixels.data(), std::size_t{image.width} * image.height,

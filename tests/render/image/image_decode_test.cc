@@ -167,6 +167,47 @@ TEST(DecodeRows, ExactlyTheRowsOfTheWholePicture) {
   }
 }
 
+// The whole picture as libjpeg decodes it in one pass, row after row.
+std::vector<std::uint8_t> libjpeg_rows(const std::vector<std::uint8_t>& bytes) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&c);
+  std::vector<std::uint8_t> out(std::size_t{c.output_width} * c.output_height * 4);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = out.data() + std::size_t{c.output_scanline} * c.output_width * 4;
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return out;
+}
+
+// A tall photo is decoded in bands on several threads, each band's decoder skipping the rows
+// above it: the rows are the same as one decoder's, for the whole picture and for parts of it
+// starting and ending anywhere.
+TEST(DecodeRows, BandsOnSeveralThreadsMatchOneDecoder) {
+  const RgbaImage src = test::photo_like(96, 1500, 5);
+  const auto bytes = test::make_jpeg(src);
+  const auto expected = libjpeg_rows(bytes);
+  const std::size_t stride = 96 * 4;
+  const RowSpan spans[] = {{0, 1500}, {1, 1499}, {17, 1100}, {300, 1200}, {0, 600}};
+  for (const RowSpan& span : spans) {
+    DecodeOptions options;
+    options.rows = [&](std::uint32_t, std::uint32_t) { return span; };
+    auto part = decode_image(bytes, ImageFormat::Jpeg, options);
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->height, span.count);
+    EXPECT_TRUE(std::equal(part->pixels.begin(), part->pixels.end(),
+                           expected.begin() + span.first * stride))
+        << "rows from " << span.first << ", " << span.count << " of them";
+  }
+}
+
 // Straight alpha in the file, premultiplied (rounded to nearest) in memory; a fully transparent
 // pixel loses its colour.
 TEST(DecodePngAndWebp, PremultiplyStraightAlpha) {
