@@ -1,5 +1,7 @@
 #include "render/image/image_decode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -167,12 +169,7 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   const int denominator = jpeg_scale_denominator(w, h, options.min_width, options.min_height);
   if (!jpeg_set_output(r, denominator)) return failf("jpeg: {}", r.err.message);
   const RowSpan span = rows_to_keep(options, r.cinfo.output_width, r.cinfo.output_height);
-  // Every row is decoded into it, but each decoder runs on one thread: cleared first in parallel
-  // bands, the picture's pages are not faulted in one at a time by the decoder (a 32 MB photo
-  // took 25 ms of page faults on its own).
-  RgbaImage image(r.cinfo.output_width, span.count);
-  if (span.count == 0) return image;
-  const std::size_t stride = image.stride();
+  if (span.count == 0) return RgbaImage(r.cinfo.output_width, 0);
   const std::uint32_t end = span.first + span.count;
   // A progressive file is decoded whole before its first row comes out, so it is never split.
   std::vector<std::uint32_t> starts{span.first};
@@ -183,6 +180,12 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
         std::max(1, r.cinfo.max_v_samp_factor * r.cinfo.min_DCT_scaled_size));
     starts = jpeg_band_starts(span.first, end, std::max(step, 16u), threads);
   }
+  // Every row is decoded into it. Decoded in bands, each thread faults in the pages of its own
+  // rows; one decoder alone would fault them in one at a time (a 32 MB photo took 25 ms of page
+  // faults on its own), so for it the picture is cleared in parallel bands first.
+  RgbaImage image = starts.size() == 1 ? RgbaImage(r.cinfo.output_width, span.count)
+                                       : RgbaImage::uninitialised(r.cinfo.output_width, span.count);
+  const std::size_t stride = image.stride();
   if (starts.size() == 1) {
     if (!jpeg_read_pixels(r, image.pixels.data(), stride, span)) {
       return failf("jpeg: {}", r.err.message);
@@ -376,14 +379,21 @@ Result<RgbaImage> decode_image_file(const std::filesystem::path& path,
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr)
     return fail(Error(errno_text(errno)).context(fmt::format("open {}", path.string())));
-  std::vector<std::uint8_t> bytes;
+  PixelBytes bytes;
   auto format = image_format_from_path(path);
   if (format) {
-    std::uint8_t buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + n);
+    // Read straight into a buffer of the file's size (one byte more, to see the end at once).
+    struct stat st {};
+    const std::size_t expected = ::fstat(::fileno(file), &st) == 0 && st.st_size > 0
+                                     ? static_cast<std::size_t>(st.st_size)
+                                     : 0;
+    bytes.resize(expected + 1);
+    std::size_t got = 0, n = 0;
+    while ((n = std::fread(bytes.data() + got, 1, bytes.size() - got, file)) > 0) {
+      got += n;
+      if (got == bytes.size()) bytes.resize(bytes.size() * 2);
     }
+    bytes.resize(got);
     if (std::ferror(file)) {
       const int err = errno;
       std::fclose(file);
