@@ -16,6 +16,7 @@
 #include "doctor/sample_events.h"
 #include "model/data_files.h"
 #include "model/enums.h"
+#include "render/background.h"
 #include "render/colour.h"
 #include "render/layout/look_colours.h"
 #include "render/pipeline.h"
@@ -185,6 +186,12 @@ Result<std::string> render_command(Args args, const Clock& clock) {
         sample_resolutions(scene.today, week_start_of_day(scene.week_start_day), *style, res_size);
   }
 
+  // The photo decodes while the fonts load.
+  if (scene.photo_path &&
+      (scene.template_ != Template::D || poster_look_style(look_index(scene.look)).photo)) {
+    prefetch_photo_background(*scene.photo_path, std::max(kMinPictureSide, scene.width),
+                              std::max(kMinPictureSide, scene.height), scene.crop_anchor_x);
+  }
   const auto start = std::chrono::steady_clock::now();
   const FontContext fonts = load_resource_fonts();
   auto image = render_wallpaper(scene, fonts);

@@ -1,10 +1,16 @@
 #include "render/background.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "render/image/image_decode.h"
 #include "render/image/image_resize.h"
+#include "render/image/parallel_bands.h"
 #include "render/svg_text.h"
 
 namespace vt {
@@ -153,8 +159,17 @@ Result<RgbaImage> fit_part(const RgbaView& part, std::uint32_t width, std::uint3
 
 }  // namespace
 
-Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
-                                        std::uint32_t height, float anchor_x) {
+namespace {
+
+// Hands the pixels to a thread of their own to be freed: giving a decoded photo's tens of
+// megabytes back to the system takes milliseconds the render need not wait for.
+void release_in_background(RgbaImage&& image) {
+  if (usable_cpu_count() < 2) return;
+  std::thread([pixels = std::move(image.pixels)]() mutable { PixelBytes().swap(pixels); }).detach();
+}
+
+Result<RgbaImage> decode_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                                          std::uint32_t height, float anchor_x) {
   // A JPEG much larger than the picture may be decoded at 1/2, 1/4 or 1/8 of its size, never
   // below the picture's; only the crop's rows are decoded (a 4:3 photo on a 16:9 monitor loses
   // a quarter of them).
@@ -169,7 +184,52 @@ Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::
   auto image = decode_image_file(path, options);
   if (!image) return std::unexpected(image.error());
   if (image->empty()) return failf("{}: image has no pixels", path.string());
-  return fit_part(sub_view(view_of(*image), crop.x, 0, crop.width, crop.height), width, height);
+  auto fitted =
+      fit_part(sub_view(view_of(*image), crop.x, 0, crop.width, crop.height), width, height);
+  release_in_background(std::move(*image));
+  return fitted;
+}
+
+// The one photo being made ahead of its render, and what it was asked for.
+struct Prefetch {
+  std::filesystem::path path;
+  std::uint32_t width = 0, height = 0;
+  float anchor_x = 0;
+  std::future<Result<RgbaImage>> photo;
+};
+
+std::mutex prefetch_mutex;
+std::optional<Prefetch> prefetched;
+
+}  // namespace
+
+void prefetch_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                               std::uint32_t height, float anchor_x) {
+  if (usable_cpu_count() < 2) return;
+  std::optional<Prefetch> replaced;
+  const std::lock_guard lock(prefetch_mutex);
+  replaced = std::move(prefetched);
+  prefetched = Prefetch{
+      path, width, height, anchor_x,
+      std::async(std::launch::async, decode_photo_background, path, width, height, anchor_x)};
+}
+
+Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                                        std::uint32_t height, float anchor_x) {
+  std::optional<Prefetch> ahead;
+  {
+    const std::lock_guard lock(prefetch_mutex);
+    // Exactly the same ask (the anchor compared bit for bit); anything else decodes anew.
+    if (prefetched && prefetched->path == path && prefetched->width == width &&
+        prefetched->height == height &&
+        std::bit_cast<std::uint32_t>(prefetched->anchor_x) ==
+            std::bit_cast<std::uint32_t>(anchor_x)) {
+      ahead = std::move(prefetched);
+      prefetched.reset();
+    }
+  }
+  if (ahead) return ahead->photo.get();
+  return decode_photo_background(path, width, height, anchor_x);
 }
 
 Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,

@@ -61,6 +61,13 @@ CoverCrop cover_crop(std::uint32_t image_width, std::uint32_t image_height,
 Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
                                         std::uint32_t height, float anchor_x);
 
+// Starts making load_photo_background(path, width, height, anchor_x) on a thread of its own, so
+// the photo decodes while the caller loads fonts and builds its scene; the next
+// load_photo_background asking exactly this takes the result. A process limited to one CPU
+// does nothing here.
+void prefetch_photo_background(const std::filesystem::path& path, std::uint32_t width,
+                               std::uint32_t height, float anchor_x);
+
 // The cover crop of a decoded image at the anchor, scaled to exactly width x height.
 Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,
                             float anchor_x);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <vector>
 
 #include "image/image_fixtures.h"
@@ -120,19 +121,23 @@ TEST(PhotoBackground, ExactSizeEnlargedOrReduced) {
   EXPECT_EQ(photo->pixels[3], 0);
 }
 
+// A 160 x 120 photo-like JPEG in the test output folder.
+std::filesystem::path write_photo_jpeg(const char* name, std::uint32_t seed) {
+  const auto dir = std::filesystem::path(VT_TEST_OUTPUT_DIR) / "background";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / name;
+  const auto bytes = test::make_jpeg(test::photo_like(160, 120, seed));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return file;
+}
+
 // A JPEG decodes only the rows of its crop; the picture is the same as the crop of the whole
 // decoded photo, for monitors wider and taller than the photo, anchored anywhere, reduced,
 // enlarged and DCT-scaled.
 TEST(PhotoBackground, CropRowsDecodedAloneGiveTheSamePicture) {
-  const auto dir = std::filesystem::path(VT_TEST_OUTPUT_DIR) / "background";
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "photo.jpg";
-  {
-    const auto bytes = test::make_jpeg(test::photo_like(160, 120, 3));
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
+  const auto file = write_photo_jpeg("photo.jpg", 3);
   struct Case {
     std::uint32_t w, h;
     float anchor;
@@ -152,6 +157,33 @@ TEST(PhotoBackground, CropRowsDecodedAloneGiveTheSamePicture) {
     ASSERT_EQ(photo->width, c.w);
     ASSERT_EQ(photo->height, c.h);
     EXPECT_TRUE(photo->pixels == expected->pixels) << c.w << "x" << c.h << " at " << c.anchor;
+  }
+}
+
+// A photo made ahead is only handed to the render asking exactly for it: another size, anchor
+// or file gets its own picture, and the one made ahead is still the right picture after them.
+TEST(PhotoBackground, MadeAheadOnlyForTheSameAsk) {
+  const auto file = write_photo_jpeg("ahead.jpg", 4);
+  auto expected = [&](const std::filesystem::path& f, std::uint32_t w, std::uint32_t h,
+                      float anchor) {
+    DecodeOptions options;
+    options.min_width = w;
+    options.min_height = h;
+    return fit_cover(decode_image_file(f, options).value(), w, h, anchor).value().pixels;
+  };
+  prefetch_photo_background(file, 64, 36, 0.25f);
+  for (auto [w, h, anchor] : {std::tuple{64u, 36u, 0.75f}, {64u, 40u, 0.25f}, {60u, 36u, 0.25f}}) {
+    auto other = load_photo_background(file, w, h, anchor);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->pixels == expected(file, w, h, anchor)) << w << "x" << h << " " << anchor;
+  }
+  auto png = load_photo_background(kFixture, 64, 36, 0.25f);
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(png->pixels == expected(kFixture, 64, 36, 0.25f));
+  for (int twice = 0; twice < 2; ++twice) {
+    auto same = load_photo_background(file, 64, 36, 0.25f);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->pixels == expected(file, 64, 36, 0.25f));
   }
 }
 
