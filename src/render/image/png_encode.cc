@@ -81,11 +81,19 @@ const std::uint8_t* straight_row(const std::uint8_t* src, std::uint32_t width, s
   return buf;
 }
 
-// Eight bytes widened to 16-bit lanes (GCC and Clang vector extensions: SSE2 on x86-64, NEON on
-// ARM), so the filters run eight bytes at a time; their inputs are raw rows only, never earlier
-// outputs, so nothing serialises the lanes.
+// Eight or sixteen bytes widened to 16-bit lanes (GCC and Clang vector extensions: SSE2 or AVX2
+// on x86-64, NEON on ARM), so the filters run many bytes at a time; their inputs are raw rows
+// only, never earlier outputs, so nothing serialises the lanes.
 using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
 using Lanes = std::int16_t __attribute__((vector_size(16)));
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Lanes16 = std::int16_t __attribute__((vector_size(32)));
+
+// The 32-byte vectors only pass between functions of this file, all inlined, so no call between
+// code built with and without AVX ever sees them (the compiler's note on that ABI change is
+// beside the point; it is also given where the AVX2 copy of filter_row is made, at the file's
+// end, so it stays off for the rest of the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 inline Lanes load8(const std::uint8_t* p) {
   Bytes8 b;
@@ -98,12 +106,31 @@ inline void store8(std::uint8_t* p, Lanes v) {
   std::memcpy(p, &b, 8);
 }
 
+inline Lanes16 load16(const std::uint8_t* p) {
+  Bytes16 b;
+  std::memcpy(&b, p, 16);
+  return __builtin_convertvector(b, Lanes16);
+}
+
+inline void store16(std::uint8_t* p, Lanes16 v) {
+  const Bytes16 b = __builtin_convertvector(v, Bytes16);
+  std::memcpy(p, &b, 16);
+}
+
 inline Lanes vabs(Lanes v) { return v < 0 ? -v : v; }
+inline Lanes16 vabs(Lanes16 v) { return v < 0 ? -v : v; }
 
 inline Lanes paeth(Lanes a, Lanes b, Lanes c) {
   const Lanes pa = vabs(b - c), pb = vabs(a - c), pc = vabs(a + b - c - c);
   const Lanes bc = pb <= pc ? b : c;
   const Lanes pbc = pb <= pc ? pb : pc;
+  return pa <= pbc ? a : bc;
+}
+
+inline Lanes16 paeth(Lanes16 a, Lanes16 b, Lanes16 c) {
+  const Lanes16 pa = vabs(b - c), pb = vabs(a - c), pc = vabs(a + b - c - c);
+  const Lanes16 bc = pb <= pc ? b : c;
+  const Lanes16 pbc = pb <= pc ? pb : pc;
   return pa <= pbc ? a : bc;
 }
 
@@ -148,8 +175,12 @@ int choose_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t
   return static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
 }
 
-void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t len,
-                std::uint8_t* out) {
+// Sixteen bytes at a time, then eight, then one; built for AVX2 as well, taken where the CPU has
+// it (the filters were as much of the encoding's time as the compression).
+__attribute__((target_clones("avx2", "default"))) void filter_row(int type, const std::uint8_t* cur,
+                                                                  const std::uint8_t* prev,
+                                                                  std::size_t len,
+                                                                  std::uint8_t* out) {
   out[0] = static_cast<std::uint8_t>(type);
   ++out;
   // The first pixel has no left neighbour (taken as 0).
@@ -164,17 +195,26 @@ void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std
       std::memcpy(out + 4, cur + 4, len - 4);
       return;
     case 1:
+      for (; i + 16 <= len; i += 16) store16(out + i, load16(cur + i) - load16(cur + i - 4));
       for (; i + 8 <= len; i += 8) store8(out + i, load8(cur + i) - load8(cur + i - 4));
       break;
     case 2:
+      for (; i + 16 <= len; i += 16) store16(out + i, load16(cur + i) - load16(prev + i));
       for (; i + 8 <= len; i += 8) store8(out + i, load8(cur + i) - load8(prev + i));
       break;
     case 3:
+      for (; i + 16 <= len; i += 16) {
+        store16(out + i, load16(cur + i) - ((load16(cur + i - 4) + load16(prev + i)) >> 1));
+      }
       for (; i + 8 <= len; i += 8) {
         store8(out + i, load8(cur + i) - ((load8(cur + i - 4) + load8(prev + i)) >> 1));
       }
       break;
     default:
+      for (; i + 16 <= len; i += 16) {
+        store16(out + i, load16(cur + i) -
+                             paeth(load16(cur + i - 4), load16(prev + i), load16(prev + i - 4)));
+      }
       for (; i + 8 <= len; i += 8) {
         store8(out + i,
                load8(cur + i) - paeth(load8(cur + i - 4), load8(prev + i), load8(prev + i - 4)));
