@@ -7,6 +7,10 @@
 
 #include "render/image/parallel_bands.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vt {
 
 Layer::Layer(const IntRect& box) {
@@ -44,6 +48,36 @@ inline std::uint32_t over(std::uint32_t d, std::uint32_t s) {
   if (sa == 255) return s;
   if (s == 0) return d;
   return s + scale_bytes(d, 255 - sa);
+}
+
+// Source-over of n premultiplied colours onto the pixels at out, exactly as over() does.
+void over_row(std::uint8_t* out, const std::uint32_t* colours, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes: d * (255 - sa) / 255 rounded as div255 does (the
+  // products stay below 65536), then plus s; for sa = 255 that adds nothing to s and for s = 0
+  // it gives d back, as over()'s shortcuts do.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi16(128);
+  const __m128i all = _mm_set1_epi16(255);
+  for (; i + 4 <= n; i += 4, out += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+    // Each pixel's alpha in all four of its byte lanes.
+    __m128i a = _mm_srli_epi32(src, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i lo_keep = _mm_sub_epi16(all, _mm_unpacklo_epi8(a, zero));
+    const __m128i hi_keep = _mm_sub_epi16(all, _mm_unpackhi_epi8(a, zero));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), lo_keep), round);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), hi_keep), round);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    const __m128i kept = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(kept, src));
+  }
+#endif
+  for (; i < n; ++i, out += 4) store(out, over(load(out), colours[i]));
 }
 
 // Source-over of one premultiplied pixel scaled by m (0..255).
@@ -202,7 +236,7 @@ struct PreparedPaint {
       if (!cov && op == 255) {
         // The common case of full-canvas fills: no coverage to apply.
         if (g) {
-          for (int i = 0; i < n; ++i, out += 4) store(out, over(load(out), row_colours[i]));
+          over_row(out, row_colours.data(), n);
         } else if (alpha_of(solid) == 255) {
           for (int i = 0; i < n; ++i, out += 4) store(out, solid);
         } else {
