@@ -30,9 +30,9 @@ function(vt_add_test)
     VT_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    # No test reaches the desktop of the machine it runs on by chance: those that want an X11
-    # display start one and name it themselves.
-    PROPERTIES ENVIRONMENT "VT_RESOURCES=${CMAKE_SOURCE_DIR}/resources;DISPLAY=;XDG_CURRENT_DESKTOP=")
+    # No test reaches the desktop or the system bus of the machine it runs on by chance: those
+    # that want an X11 display or a bus start one and name it themselves.
+    PROPERTIES ENVIRONMENT "VT_RESOURCES=${CMAKE_SOURCE_DIR}/resources;DISPLAY=;XDG_CURRENT_DESKTOP=;DBUS_SYSTEM_BUS_ADDRESS=")
 endfunction()
 
 # vt_embed_file(TARGET tgt INPUT file SYMBOL name)

@@ -13,6 +13,7 @@
 #include "model/app_log.h"
 #include "model/data_files.h"
 #include "model/folders.h"
+#include "platform/desktop_platform.h"
 #include "platform/handoff_channel.h"
 #include "platform/instance_lock.h"
 #include "update/update_thread.h"
@@ -72,8 +73,7 @@ class ProgramTrayServices final : public TrayServices {
     set_taskbar_created_message(register_window_message("TaskbarCreated"));
     update_tray_icon(NotifyIconOp::kAdd);
     register_hotkeys();
-    // Session notifications reach a window only through a desktop backend, which this
-    // platform does not have.
+    start_desktop_notices(*window);
     window->set_timer(kCheckTimerId, kCheckInterval);
     return {};
   }

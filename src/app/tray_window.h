@@ -28,12 +28,6 @@ inline constexpr int kHotkeyNext = 1;
 inline constexpr int kHotkeyPrev = 2;
 inline constexpr int kHotkeyHideGoals = 3;
 
-// System notification values the procedure looks at.
-inline constexpr std::uintptr_t SPI_SETWORKAREA = 47;
-inline constexpr std::uintptr_t PBT_APMRESUMESUSPEND = 7;
-inline constexpr std::uintptr_t PBT_APMRESUMEAUTOMATIC = 18;
-inline constexpr std::uintptr_t WTS_SESSION_UNLOCK = 8;
-
 // The room of the icon record's texts, in UTF-16 units without the terminating NUL.
 inline constexpr std::size_t kTipUnits = 127;
 inline constexpr std::size_t kBalloonTitleUnits = 63;

@@ -9,9 +9,11 @@
 #include "model/app_log.h"
 #include "model/folders.h"
 #include "platform/hotkeys.h"
+#include "platform/logind_notices.h"
 #include "platform/sim_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_notices.h"
 
 namespace vt {
 namespace {
@@ -62,6 +64,17 @@ std::optional<std::string> desktop_x11_display(const std::filesystem::path& loca
   const Chosen& chosen = choose(local_dir);
   if (chosen.x11 == nullptr) return std::nullopt;
   return chosen.x11->display_name();
+}
+
+void start_desktop_notices(MessageWindow& window) {
+  const auto display = desktop_x11_display(local_dir());
+  if (!display) return;
+  if (!watch_x11_notices(*display, window)) {
+    append_log(
+        fmt::format("desktop: display and work-area changes of {} are not watched", *display));
+  }
+  // Lives as long as the process, like the window.
+  new LogindNotices(window, [](const std::string& line) { append_log(line); });
 }
 
 GlobalHotkeys& process_hotkeys() {

@@ -39,4 +39,11 @@ DesktopPlatform& desktop_platform(const std::filesystem::path& local_dir);
 // like desktop_platform when that has not happened yet.
 std::optional<std::string> desktop_x11_display(const std::filesystem::path& local_dir);
 
+class MessageWindow;
+// On the X11 desktop, delivers to the window what Windows tells the application's top-level
+// window: display and work-area changes from the display, resume and unlock from logind. For
+// as long as the process lives; what cannot be watched is logged and left out. The simulated
+// desktop has no such notices.
+void start_desktop_notices(MessageWindow& window);
+
 }  // namespace vt

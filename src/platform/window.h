@@ -34,6 +34,12 @@ inline constexpr std::uint32_t WM_APP = 0x8000;
 // register_window_message hands out numbers from here on.
 inline constexpr std::uint32_t kFirstRegisteredMessage = 0xC000;
 
+// The wParam values of the system notifications the running application looks at.
+inline constexpr std::uintptr_t SPI_SETWORKAREA = 47;
+inline constexpr std::uintptr_t PBT_APMRESUMESUSPEND = 7;
+inline constexpr std::uintptr_t PBT_APMRESUMEAUTOMATIC = 18;
+inline constexpr std::uintptr_t WTS_SESSION_UNLOCK = 8;
+
 // What WM_COPYDATA carries: a tag and the bytes (none stands for a null data pointer).
 struct CopyData {
   std::uintptr_t tag = 0;
