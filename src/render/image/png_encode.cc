@@ -89,45 +89,46 @@ using Lanes = std::int16_t __attribute__((vector_size(16)));
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Lanes16 = std::int16_t __attribute__((vector_size(32)));
 
-// The 32-byte vectors only pass between functions of this file, all inlined, so no call between
-// code built with and without AVX ever sees them (the compiler's note on that ABI change is
-// beside the point; it is also given where the AVX2 copy of filter_row is made, at the file's
-// end, so it stays off for the rest of the file).
+// The vector helpers are always inlined, also in unoptimised builds: a 32-byte vector passed in a
+// call between the AVX2 build of filter_row and helpers built without AVX would be passed in
+// two different ways. Inlined, no such call exists, so the compiler's note on that ABI change
+// is beside the point (it is given where the AVX2 copy is made, at the file's end, so it stays
+// off for the rest of the file).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline Lanes load8(const std::uint8_t* p) {
+[[gnu::always_inline]] inline Lanes load8(const std::uint8_t* p) {
   Bytes8 b;
   std::memcpy(&b, p, 8);
   return __builtin_convertvector(b, Lanes);
 }
 
-inline void store8(std::uint8_t* p, Lanes v) {
+[[gnu::always_inline]] inline void store8(std::uint8_t* p, Lanes v) {
   const Bytes8 b = __builtin_convertvector(v, Bytes8);  // keeps the low byte: arithmetic mod 256
   std::memcpy(p, &b, 8);
 }
 
-inline Lanes16 load16(const std::uint8_t* p) {
+[[gnu::always_inline]] inline Lanes16 load16(const std::uint8_t* p) {
   Bytes16 b;
   std::memcpy(&b, p, 16);
   return __builtin_convertvector(b, Lanes16);
 }
 
-inline void store16(std::uint8_t* p, Lanes16 v) {
+[[gnu::always_inline]] inline void store16(std::uint8_t* p, Lanes16 v) {
   const Bytes16 b = __builtin_convertvector(v, Bytes16);
   std::memcpy(p, &b, 16);
 }
 
-inline Lanes vabs(Lanes v) { return v < 0 ? -v : v; }
-inline Lanes16 vabs(Lanes16 v) { return v < 0 ? -v : v; }
+[[gnu::always_inline]] inline Lanes vabs(Lanes v) { return v < 0 ? -v : v; }
+[[gnu::always_inline]] inline Lanes16 vabs(Lanes16 v) { return v < 0 ? -v : v; }
 
-inline Lanes paeth(Lanes a, Lanes b, Lanes c) {
+[[gnu::always_inline]] inline Lanes paeth(Lanes a, Lanes b, Lanes c) {
   const Lanes pa = vabs(b - c), pb = vabs(a - c), pc = vabs(a + b - c - c);
   const Lanes bc = pb <= pc ? b : c;
   const Lanes pbc = pb <= pc ? pb : pc;
   return pa <= pbc ? a : bc;
 }
 
-inline Lanes16 paeth(Lanes16 a, Lanes16 b, Lanes16 c) {
+[[gnu::always_inline]] inline Lanes16 paeth(Lanes16 a, Lanes16 b, Lanes16 c) {
   const Lanes16 pa = vabs(b - c), pb = vabs(a - c), pc = vabs(a + b - c - c);
   const Lanes16 bc = pb <= pc ? b : c;
   const Lanes16 pbc = pb <= pc ? pb : pc;
