@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,23 +40,28 @@ struct ServerStart {
 };
 
 // Starts the program (args[0], a path) with only the writing end of a pipe as its fd 3 and
-// its output going nowhere, and waits for the first line it writes there.
+// its output going nowhere, and waits for the first line it writes there. The server is killed
+// when the test program ends, even by a crash or a time-out's kill, so none outlives its test.
 inline ServerStart start_server_process(std::vector<std::string> args, std::chrono::seconds limit) {
   ServerStart started;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return started;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (::posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    started.pid = 0;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0 || ::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0) ::_exit(127);
+    // dup2 onto itself would keep the close-on-exec flag.
+    if (fds[1] == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(fds[1], 3) < 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
   }
-  posix_spawn_file_actions_destroy(&actions);
+  started.pid = pid > 0 ? pid : 0;
   ::close(fds[1]);
   if (started.pid > 0) started.line = read_first_line(fds[0], limit);
   ::close(fds[0]);
