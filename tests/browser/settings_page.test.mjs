@@ -676,7 +676,11 @@ async function startsCleanly(url, { preview }) {
   assert.match(response.headers()['content-security-policy'], /script-src 'self'/);
   assert.doesNotMatch(await page.textContent('#status'), /^(Loading…|The app is not running)/);
   await page.click('#nav [data-pane="about"]');
-  assert.ok(await page.locator('img.lockup').evaluate((i) => i.complete && i.naturalWidth > 0));
+  // The lockup loads lazily with its pane: a slow build may still be fetching it.
+  await page.waitForFunction(() => {
+    const i = document.querySelector('img.lockup');
+    return i && i.complete && i.naturalWidth > 0;
+  }, null, { timeout: 20000 });
   await page.click('#nav [data-pane="wallpaper"]');
   assert.deepEqual(seen.urls.filter((u) => !/^(http:\/\/127\.0\.0\.1:\d+\/|blob:http:\/\/127\.0\.0\.1:)/.test(u)), []);
   assert.deepEqual(seen.console.filter((m) => /Content Security Policy|Refused to/i.test(m)), []);
