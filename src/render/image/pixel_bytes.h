@@ -13,6 +13,10 @@
 
 namespace vt {
 
+// Large stores are mapped on their own (see the .cc); small ones come from the heap.
+void* allocate_pixel_bytes(std::size_t bytes);
+void free_pixel_bytes(void* p, std::size_t bytes) noexcept;
+
 template <class T>
 struct UninitialisedAllocator {
   using value_type = T;
@@ -21,8 +25,11 @@ struct UninitialisedAllocator {
   template <class U>
   UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
 
-  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocate_pixel_bytes(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { free_pixel_bytes(p, n * sizeof(T)); }
 
   // Made without a value: left as it is.
   template <class U>

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "render/image/pixel_bytes.h"
 #include "render/svg/outline_raster.h"
 #include "render/svg/svg_geometry.h"
 #include "render/svg/svg_values.h"
@@ -26,7 +27,7 @@ struct Surface {
 
 // A surface with its own zeroed pixels.
 struct Layer {
-  std::vector<std::uint8_t> pixels;
+  PixelBytes pixels;
   Surface surface;
 
   explicit Layer(const IntRect& box);
