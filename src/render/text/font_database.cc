@@ -1,14 +1,23 @@
 #include "render/text/font_database.h"
 
+// fcfreetype.h needs both of these first.
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
 #include <hb-ot.h>
 #include <hb.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 #include "base/ascii.h"
+#include "render/svg/outline_raster.h"
 
 namespace vt {
 namespace {
@@ -24,6 +33,24 @@ constexpr char kRules[] = R"(<?xml version="1.0"?>
 )";
 
 constexpr std::string_view kGenericNames[] = {"serif", "sans-serif", "monospace"};
+
+// Larger than any font file this program ships or a user would drop in.
+constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;
+
+// The whole file in one buffer of its size; false when it cannot be read or is too large.
+bool read_font_file(const std::filesystem::path& path, std::string& out) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  struct stat st {};
+  bool ok = ::fstat(::fileno(file), &st) == 0 && st.st_size > 0 &&
+            static_cast<std::uint64_t>(st.st_size) <= kMaxFontFileBytes;
+  if (ok) {
+    out.resize(static_cast<std::size_t>(st.st_size));
+    ok = std::fread(out.data(), 1, out.size(), file) == out.size();
+  }
+  std::fclose(file);
+  return ok;
+}
 
 std::string_view trim_name(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -67,9 +94,13 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
   FcConfig* config = FcConfigCreate();
   if (!config) return db;
   FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRules), FcFalse);
-  // File by file rather than FcConfigAppFontAddDir: a folder scan wants to write a fontconfig
-  // cache (and complains on stderr when it may not), and a cache is checked only by folder
-  // times, so it goes stale when a font file is replaced.
+  // Each file is read once into memory and described by fontconfig from a FreeType face on those
+  // bytes, and HarfBuzz keeps the same bytes. Opened by name, every file was mapped and unmapped
+  // twice (and each licence text probed for resource forks), and every unmapping stops all of
+  // the process's running threads to flush their address translations: in a render that loads
+  // the fonts beside the photo's decode, that took longer than the decode. Not a folder scan
+  // either: that wants to write a fontconfig cache, which is checked only by folder times, so it
+  // goes stale when a font file is replaced.
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (auto it = std::filesystem::recursive_directory_iterator(
@@ -77,25 +108,38 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_regular_file(ec)) files.push_back(it->path());
   }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files)
-    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
+  // The folder's listing order is the file system's; sorting makes every machine agree.
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.native() < b.native(); });
 
   struct Found {
-    std::string file;
-    int index;
+    hb_blob_t* blob;  // a reference of its own
+    unsigned index;
     FontFace face;
   };
   std::vector<Found> found;
-  if (FcFontSet* set = FcConfigGetFonts(config, FcSetApplication)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcPattern* p = set->fonts[i];
-      FcChar8* file = nullptr;
-      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
-      int index = 0;
-      FcPatternGetInteger(p, FC_INDEX, 0, &index);
+  FT_Library library = thread_freetype_library();
+  for (const auto& path : files) {
+    if (!library) break;
+    auto bytes = std::make_unique<std::string>();
+    if (!read_font_file(path, *bytes)) continue;
+    const auto* data = reinterpret_cast<const FT_Byte*>(bytes->data());
+    const auto size = static_cast<FT_Long>(bytes->size());
+    std::string* owned = bytes.release();
+    hb_blob_t* blob = hb_blob_create(owned->data(), static_cast<unsigned>(owned->size()),
+                                     HB_MEMORY_MODE_READONLY, owned,
+                                     [](void* b) { delete static_cast<std::string*>(b); });
+    FT_Long faces = 1;
+    for (FT_Long index = 0; index < faces; ++index) {
+      FT_Face ft = nullptr;
+      if (FT_New_Memory_Face(library, data, size, index, &ft) != 0) break;
+      faces = ft->num_faces;
+      FcPattern* p = FcFreeTypeQueryFace(ft, reinterpret_cast<const FcChar8*>(path.c_str()),
+                                         static_cast<unsigned>(index), nullptr);
+      FT_Done_Face(ft);
+      if (!p) continue;
       FontFace face;
-      face.file = reinterpret_cast<const char*>(file);
+      face.file = path;
       FcChar8* name = nullptr;
       for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &name) == FcResultMatch; ++k)
         face.families.emplace_back(reinterpret_cast<const char*>(name));
@@ -107,9 +151,11 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
       int slant = FC_SLANT_ROMAN;
       FcPatternGetInteger(p, FC_SLANT, 0, &slant);
       face.italic = slant != FC_SLANT_ROMAN;
+      FcPatternDestroy(p);
       if (face.families.empty()) continue;
-      found.push_back({reinterpret_cast<const char*>(file), index, std::move(face)});
+      found.push_back({hb_blob_reference(blob), static_cast<unsigned>(index), std::move(face)});
     }
+    hb_blob_destroy(blob);
   }
 
   // Generic names as the rules map them, to a family that is really there.
@@ -129,15 +175,9 @@ std::shared_ptr<const FontDatabase> FontDatabase::load(const std::filesystem::pa
   }
   FcConfigDestroy(config);
 
-  // The folder's listing order is the file system's; sorting makes every machine agree.
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.file != b.file ? a.file < b.file : a.index < b.index;
-  });
   for (Found& f : found) {
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(f.file.c_str());
-    if (!blob) continue;
-    hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(f.index));
-    hb_blob_destroy(blob);
+    hb_face_t* hb_face = hb_face_create(f.blob, f.index);
+    hb_blob_destroy(f.blob);
     if (hb_face_get_glyph_count(hb_face) == 0) {
       hb_face_destroy(hb_face);
       continue;
