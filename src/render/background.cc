@@ -169,13 +169,15 @@ void release_in_background(RgbaImage&& image) {
 }
 
 Result<RgbaImage> decode_photo_background(const std::filesystem::path& path, std::uint32_t width,
-                                          std::uint32_t height, float anchor_x) {
+                                          std::uint32_t height, float anchor_x,
+                                          std::size_t spare_cpus) {
   // A JPEG much larger than the picture may be decoded at 1/2, 1/4 or 1/8 of its size, never
   // below the picture's; only the crop's rows are decoded (a 4:3 photo on a 16:9 monitor loses
   // a quarter of them).
   DecodeOptions options;
   options.min_width = width;
   options.min_height = height;
+  options.spare_cpus = spare_cpus;
   CoverCrop crop;
   options.rows = [&](std::uint32_t w, std::uint32_t h) {
     crop = cover_crop(w, h, width, height, anchor_x);
@@ -211,7 +213,8 @@ void prefetch_photo_background(const std::filesystem::path& path, std::uint32_t 
   replaced = std::move(prefetched);
   prefetched = Prefetch{
       path, width, height, anchor_x,
-      std::async(std::launch::async, decode_photo_background, path, width, height, anchor_x)};
+      // One CPU stays with the caller, which loads the fonts meanwhile.
+      std::async(std::launch::async, decode_photo_background, path, width, height, anchor_x, 1)};
 }
 
 Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::uint32_t width,
@@ -229,7 +232,7 @@ Result<RgbaImage> load_photo_background(const std::filesystem::path& path, std::
     }
   }
   if (ahead) return ahead->photo.get();
-  return decode_photo_background(path, width, height, anchor_x);
+  return decode_photo_background(path, width, height, anchor_x, 0);
 }
 
 Result<RgbaImage> fit_cover(const RgbaImage& image, std::uint32_t width, std::uint32_t height,

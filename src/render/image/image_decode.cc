@@ -174,7 +174,9 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   // A progressive file is decoded whole before its first row comes out, so it is never split.
   std::vector<std::uint32_t> starts{span.first};
   // Past eight bands the last ones would be mostly skipping.
-  const std::size_t threads = std::min<std::size_t>(image_worker_count(), 8);
+  const std::size_t workers = image_worker_count();
+  const std::size_t threads =
+      std::min<std::size_t>(workers - std::min(options.spare_cpus, workers - 1), 8);
   if (!r.cinfo.progressive_mode && threads > 1 && span.count >= 2 * kJpegBandMinRows) {
     const auto step = static_cast<std::uint32_t>(
         std::max(1, r.cinfo.max_v_samp_factor * r.cinfo.min_DCT_scaled_size));

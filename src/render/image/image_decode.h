@@ -36,6 +36,10 @@ struct DecodeOptions {
   // will use; the picture returned holds only those (kept inside the picture). A JPEG decodes
   // only them: the rows above are skipped without their transform, those below are never read.
   std::function<RowSpan(std::uint32_t width, std::uint32_t height)> rows;
+  // CPUs to leave to other work of the process while a JPEG decodes in bands: a decode that runs
+  // beside the caller's own work would otherwise share a CPU with it, and that band, which
+  // all the others wait for, would take twice as long.
+  std::size_t spare_cpus = 0;
 };
 
 // The DCT scale denominator (1, 2, 4 or 8) for a width x height JPEG: the largest whose decoded
