@@ -156,6 +156,9 @@ void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
 
 namespace {
 
+// Shorter runs of full coverage (inside glyphs, say) stay on the pixel-by-pixel path.
+constexpr int kFullRunMin = 16;
+
 // One paint made ready for drawing rows: the box it covers, its colour table and the inverse of
 // its gradient space.
 struct PreparedPaint {
@@ -233,22 +236,45 @@ struct PreparedPaint {
           }
         }
       }
+      // Pixels [i, i + count) at full coverage and opacity: exactly blend() at 255, a row at a
+      // time.
+      auto full_run = [&](int i, int count) {
+        std::uint8_t* o = out + static_cast<std::size_t>(i) * 4;
+        if (g) {
+          over_row(o, row_colours.data() + i, count);
+        } else if (alpha_of(solid) == 255) {
+          for (int k = 0; k < count; ++k, o += 4) store(o, solid);
+        } else {
+          for (int k = 0; k < count; ++k, o += 4) store(o, over(load(o), solid));
+        }
+      };
       if (!cov && op == 255) {
         // The common case of full-canvas fills: no coverage to apply.
-        if (g) {
-          over_row(out, row_colours.data(), n);
-        } else if (alpha_of(solid) == 255) {
-          for (int i = 0; i < n; ++i, out += 4) store(out, solid);
-        } else {
-          for (int i = 0; i < n; ++i, out += 4) store(out, over(load(out), solid));
-        }
+        full_run(0, n);
         continue;
       }
-      for (int i = 0; i < n; ++i, out += 4) {
+      for (int i = 0; i < n;) {
         std::uint32_t m = cov ? cov[i] : 255;
-        if (m == 0) continue;
-        if (op != 255) m = div255(m * op);
-        blend(out, g ? row_colours[i] : solid, m);
+        if (cov && m == 255 && op == 255) {
+          // A rectangle that ends inside a pixel (any scale that is not whole) is fractional
+          // only on its edges: its inside rows take the full-coverage path.
+          int j = i + 1;
+          while (j < n && cov[j] == 255) ++j;
+          if (j - i >= kFullRunMin) {
+            full_run(i, j - i);
+          } else {
+            for (int k = i; k < j; ++k) {
+              blend(out + static_cast<std::size_t>(k) * 4, g ? row_colours[k] : solid, 255);
+            }
+          }
+          i = j;
+          continue;
+        }
+        if (m != 0) {
+          if (op != 255) m = div255(m * op);
+          blend(out + static_cast<std::size_t>(i) * 4, g ? row_colours[i] : solid, m);
+        }
+        ++i;
       }
     }
   }
