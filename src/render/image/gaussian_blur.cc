@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/image/parallel_bands.h"
 
 namespace vt {
@@ -50,6 +54,45 @@ inline std::uint8_t box_value(const Box& b, std::uint32_t inner, std::uint32_t e
   return static_cast<std::uint8_t>((num * b.mul) >> b.shift);
 }
 
+#if defined(__SSE2__)
+// box_value for four lanes of 32-bit numbers at once: the same products and shift, two lanes per
+// multiply (the multiplier is below 2^32 and the numerator below 2^30, so each product fits 64
+// bits, and the quotient 8).
+struct BoxLanes {
+  __m128i mul, outer, half;
+  __m128i shift;
+
+  explicit BoxLanes(const Box& b)
+      : mul(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(b.mul)))),
+        outer(_mm_set1_epi32(static_cast<int>(b.outer))),
+        half(_mm_set1_epi32(static_cast<int>(b.total / 2))),
+        shift(_mm_cvtsi32_si128(b.shift)) {}
+
+  // inner: the window sums; ends: left + right (at most 510), as 32-bit lanes.
+  __m128i value(__m128i inner, __m128i ends) const {
+    // outer * ends in 32 bits: both fit 16 bits and the high halves are 0.
+    const __m128i num =
+        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(inner, 8), _mm_madd_epi16(ends, outer)), half);
+    const __m128i even = _mm_srl_epi64(_mm_mul_epu32(num, mul), shift);
+    const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(num, 32), mul), shift);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  }
+};
+
+// Four bytes as four 32-bit lanes, and back.
+inline __m128i widen4(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  const __m128i z = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), z), z);
+}
+inline void narrow4(std::uint8_t* p, __m128i v) {
+  const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+  const std::int32_t out = _mm_cvtsi128_si32(packed);
+  std::memcpy(p, &out, 4);
+}
+#endif
+
 // One pass along a row of `count` pixels with C channels interleaved; the edge pixels are
 // repeated beyond the ends. `line` is scratch: the row with r + 1 repeated pixels at each end, so
 // the loop needs no bounds tests.
@@ -70,7 +113,24 @@ void box_row(std::uint8_t* data, std::size_t count, const Box& b, std::vector<st
   for (std::ptrdiff_t k = -r; k <= r; ++k) {
     for (int c = 0; c < C; ++c) sum[c] += centre[k * C + c];
   }
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (C == 4) {
+    // The four channels of a pixel side by side, one lane each.
+    const BoxLanes lanes(b);
+    __m128i sums = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
+                                  static_cast<int>(sum[2]), static_cast<int>(sum[3]));
+    for (; i < count; ++i) {
+      const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i);
+      const __m128i right = widen4(centre + (x + r + 1) * C);
+      narrow4(data + i * C,
+              lanes.value(sums, _mm_add_epi32(widen4(centre + (x - r - 1) * C), right)));
+      sums = _mm_sub_epi32(_mm_add_epi32(sums, right), widen4(centre + (x - r) * C));
+    }
+    return;
+  }
+#endif
+  for (; i < count; ++i) {
     const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i);
     const std::uint8_t* left = centre + (x - r - 1) * C;
     const std::uint8_t* right = centre + (x + r + 1) * C;
@@ -97,13 +157,26 @@ void box_columns(std::uint8_t* data, const std::uint8_t* copy, std::size_t row, 
     const std::uint8_t* s = src(y);
     for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += s[i];
   }
+#if defined(__SSE2__)
+  const BoxLanes lanes(b);
+#endif
   for (std::size_t y = 0; y < height; ++y) {
     const auto yy = static_cast<std::ptrdiff_t>(y);
     std::uint8_t* out = data + y * row + begin;
     const std::uint8_t* above = src(yy - r - 1);
     const std::uint8_t* below = src(yy + r + 1);
     const std::uint8_t* leaving = src(yy - r);
-    for (std::size_t i = 0; i < sums.size(); ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= sums.size(); i += 4) {
+      __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data() + i));
+      const __m128i in = widen4(below + i);
+      narrow4(out + i, lanes.value(sum, _mm_add_epi32(widen4(above + i), in)));
+      sum = _mm_sub_epi32(_mm_add_epi32(sum, in), widen4(leaving + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums.data() + i), sum);
+    }
+#endif
+    for (; i < sums.size(); ++i) {
       out[i] = box_value(b, sums[i], std::uint32_t{above[i]} + below[i]);
       sums[i] += below[i];
       sums[i] -= leaving[i];
