@@ -123,6 +123,14 @@ void LogindNotices::run() {
     unlock_id =
         g_dbus_connection_signal_subscribe(bus, kLogind, kSession, "Unlock", path, nullptr,
                                            G_DBUS_SIGNAL_FLAGS_NONE, on_unlock, &window_, nullptr);
+    // The rule goes to the bus without waiting for it; one call answered after it means the bus
+    // has it, so an unlock right after "watched" is not lost.
+    if (GVariant* id = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+            nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+            nullptr)) {
+      g_variant_unref(id);
+    }
     say(fmt::format("logind: resume and unlock of session {} are watched", path));
     g_variant_unref(reply);
   } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
