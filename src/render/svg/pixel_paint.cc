@@ -136,13 +136,20 @@ inline int lut_index(double t) {
 
 }  // namespace
 
+namespace {
+thread_local bool rows_alone = false;
+}  // namespace
+
+RowBandsAlone::RowBandsAlone(bool alone) : saved_(rows_alone) { rows_alone = alone; }
+RowBandsAlone::~RowBandsAlone() { rows_alone = saved_; }
+
 void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
                    const std::function<void(int, int)>& fn) {
   const int rows = y1 - y0;
   if (rows <= 0) return;
   const std::size_t area = pixels_per_row * static_cast<std::size_t>(rows);
   const std::size_t workers = image_worker_count();
-  if (area < 150000 || workers <= 1 || rows < 8) {
+  if (rows_alone || area < 150000 || workers <= 1 || rows < 8) {
     fn(y0, y1);
     return;
   }

@@ -75,4 +75,19 @@ void composite_over(const Surface& dst, const Surface& src, float opacity);
 void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
                    const std::function<void(int, int)>& fn);
 
+// While one with `alone` set lives on a thread, for_row_bands calls fn once on that thread: its
+// caller already runs on one of several bands of the pool, and splitting each of its paints
+// again would only add hand-offs. One with `alone` unset lifts that for work every band waits
+// for.
+class RowBandsAlone {
+ public:
+  explicit RowBandsAlone(bool alone);
+  ~RowBandsAlone();
+  RowBandsAlone(const RowBandsAlone&) = delete;
+  RowBandsAlone& operator=(const RowBandsAlone&) = delete;
+
+ private:
+  bool saved_;
+};
+
 }  // namespace vt

@@ -563,14 +563,15 @@ Box Filter::region(const Box& bbox) const {
   return r;
 }
 
-void apply_filter(const Surface& target, const Filter& filter, const Box& bbox, const Affine& ctm,
-                  float opacity, const std::function<void(const Surface&)>& draw_source) {
+std::shared_ptr<Layer> filter_layer(const IntRect& limit, const Filter& filter, const Box& bbox,
+                                    const Affine& ctm,
+                                    const std::function<void(const Surface&)>& draw_source) {
   const Box region = filter.region(bbox);
-  if (!(region.width() > 0) || !(region.height() > 0)) return;
-  const IntRect box = pixel_bounds(region.transformed(ctm)).intersect(target.box);
-  if (box.empty()) return;
+  if (!(region.width() > 0) || !(region.height() > 0)) return nullptr;
+  const IntRect box = pixel_bounds(region.transformed(ctm)).intersect(limit);
+  if (box.empty()) return nullptr;
   const auto device_to_user = ctm.inverted();
-  if (!device_to_user) return;
+  if (!device_to_user) return nullptr;
   const double scale_x = std::hypot(ctm.a, ctm.b);
   const double scale_y = std::hypot(ctm.c, ctm.d);
 
@@ -648,10 +649,17 @@ void apply_filter(const Surface& target, const Filter& filter, const Box& bbox, 
     if (!p.result.empty()) results[p.result] = out;
     previous = out;
   }
-  if (!previous) return;  // a filter without primitives draws nothing
+  if (!previous) return nullptr;  // a filter without primitives draws nothing
   Image result = *previous;
   set_space(result, false);
-  composite_over(target, result.layer->surface, opacity);
+  return result.layer;
+}
+
+void apply_filter(const Surface& target, const Filter& filter, const Box& bbox, const Affine& ctm,
+                  float opacity, const std::function<void(const Surface&)>& draw_source) {
+  if (const auto layer = filter_layer(target.box, filter, bbox, ctm, draw_source)) {
+    composite_over(target, layer->surface, opacity);
+  }
 }
 
 }  // namespace vt

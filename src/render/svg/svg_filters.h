@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct Filter {
   // bounding-box units and the element has no box.
   Box region(const Box& bbox) const;
 };
+
+// The element drawn through the filter, on a layer over the filter region cut to `limit`; null
+// when it draws nothing. draw_source is as for apply_filter.
+std::shared_ptr<Layer> filter_layer(const IntRect& limit, const Filter& filter, const Box& bbox,
+                                    const Affine& ctm,
+                                    const std::function<void(const Surface&)>& draw_source);
 
 // Draws the element through the filter onto target: draw_source paints the element itself (no
 // opacity) into the surface it is given when a primitive needs it; the result is composited with

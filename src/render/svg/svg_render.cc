@@ -2,15 +2,47 @@
 // surface; group opacity and filters go through layers of their own.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 
+#include "render/image/parallel_bands.h"
 #include "render/svg/glyph_masks.h"
 #include "render/svg/svg_tree.h"
 
 namespace vt::svg_detail {
 namespace {
 
+// The filtered elements of a render split into row bands. A filter's result depends on pixels
+// beyond any one band, so the first band that reaches the element makes it whole, once, and
+// every band draws its own rows of it.
+class SharedFilters {
+ public:
+  template <class Make>
+  const std::shared_ptr<Layer>& get(const Node* node, const Make& make) {
+    Entry* entry;
+    {
+      const std::lock_guard lock(mu_);
+      entry = &entries_[node];
+    }
+    std::call_once(entry->once, [&] { entry->layer = make(); });
+    return entry->layer;
+  }
+
+ private:
+  struct Entry {
+    std::once_flag once;
+    std::shared_ptr<Layer> layer;
+  };
+  std::mutex mu_;
+  std::map<const Node*, Entry> entries_;
+};
+
 struct Context {
   const Tree& tree;
+  // The box the target would have if the render were not split into bands: what filters see.
+  IntRect whole;
+  SharedFilters* filters = nullptr;  // set in a banded render
 };
 
 void render_node(const Context& cx, const Node& node, const Affine& parent, const Surface& target);
@@ -191,8 +223,19 @@ void render_node(const Context& cx, const Node& node, const Affine& parent, cons
   const Affine ctm = parent * node.transform;
   if (node.opacity <= 0) return;
   if (node.filter) {
-    apply_filter(target, *node.filter, node_bounds(node), ctm, node.opacity,
-                 [&](const Surface& s) { draw_content(cx, node, ctm, s, 1); });
+    // The element's own drawing goes onto the filter's layer whole, outside any band.
+    const auto draw_source = [&](const Surface& s) {
+      draw_content(Context{cx.tree, s.box, nullptr}, node, ctm, s, 1);
+    };
+    if (cx.filters == nullptr) {
+      apply_filter(target, *node.filter, node_bounds(node), ctm, node.opacity, draw_source);
+      return;
+    }
+    const auto& layer = cx.filters->get(&node, [&] {
+      const RowBandsAlone shared_work(false);  // every band waits for it: use the whole pool
+      return filter_layer(cx.whole, *node.filter, node_bounds(node), ctm, draw_source);
+    });
+    if (layer) composite_over(target, layer->surface, node.opacity);
     return;
   }
   // A shape or text with only one paint can take its opacity into that paint.
@@ -201,18 +244,44 @@ void render_node(const Context& cx, const Node& node, const Affine& parent, cons
     draw_content(cx, node, ctm, target, node.opacity);
     return;
   }
-  const IntRect box = pixel_bounds(device_extent(node, ctm)).intersect(target.box);
+  const IntRect extent = pixel_bounds(device_extent(node, ctm));
+  const IntRect box = extent.intersect(target.box);
   if (box.empty()) return;
   Layer layer(box);
-  draw_content(cx, node, ctm, layer.surface, 1);
+  draw_content(Context{cx.tree, extent.intersect(cx.whole), cx.filters}, node, ctm, layer.surface,
+               1);
   composite_over(target, layer.surface, node.opacity);
 }
+
+// Below this many pixels a document is drawn on the calling thread; above, in row bands.
+constexpr std::size_t kBandedFrom = 512 * 512;
+constexpr int kMinBandRows = 16;
 
 }  // namespace
 
 void render_tree(const Tree& tree, const Surface& target) {
-  const Context cx{tree};
-  render_children(cx, tree.top, tree.root, target);
+  const int rows = target.box.height();
+  const std::size_t area = static_cast<std::size_t>(target.box.width()) * std::max(rows, 0);
+  const std::size_t workers = image_worker_count();
+  if (workers <= 1 || area < kBandedFrom || rows < 2 * kMinBandRows) {
+    render_children(Context{tree, target.box}, tree.top, tree.root, target);
+    return;
+  }
+  // Every band draws the whole tree clipped to its rows. Masks, paints and glyphs give each row
+  // the same bytes however the rows are split, so the picture is the one a single pass makes;
+  // more bands than workers even out rows dense with text and rows without any.
+  const std::size_t bands = std::min<std::size_t>(workers * 2, rows / kMinBandRows);
+  SharedFilters filters;
+  run_bands(bands, [&](std::size_t b) {
+    const auto at = [&](std::size_t k) {
+      return target.box.y0 + static_cast<int>(static_cast<std::size_t>(rows) * k / bands);
+    };
+    const int y0 = at(b), y1 = at(b + 1);
+    const Surface band{target.row(y0), target.stride,
+                       IntRect{target.box.x0, y0, target.box.x1, y1}};
+    const RowBandsAlone alone(true);
+    render_children(Context{tree, target.box, &filters}, tree.top, tree.root, band);
+  });
 }
 
 Box tree_extent(const Tree& tree) { return device_extent(tree.top, tree.root); }
