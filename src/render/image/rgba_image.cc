@@ -25,8 +25,9 @@ RgbaView sub_view(const RgbaView& view, std::uint32_t x, std::uint32_t y, std::u
 }
 
 RgbaImage::RgbaImage(std::uint32_t w, std::uint32_t h) : RgbaImage(uninitialised(w, h)) {
-  // Cleared in bands of at least 4 MiB: a fresh picture's pages are touched on every core.
-  constexpr std::size_t kBand = std::size_t{4} << 20;
+  // Cleared in bands of at least 2 MiB (a large page): a fresh picture's pages are touched on
+  // every core, which on some machines costs more than the clearing.
+  constexpr std::size_t kBand = std::size_t{2} << 20;
   const std::size_t size = pixels.size();
   const std::size_t bands = std::max<std::size_t>(1, size / kBand);
   run_bands(bands, [&](std::size_t b) {

@@ -142,6 +142,7 @@ thread_local bool rows_alone = false;
 
 RowBandsAlone::RowBandsAlone(bool alone) : saved_(rows_alone) { rows_alone = alone; }
 RowBandsAlone::~RowBandsAlone() { rows_alone = saved_; }
+bool row_bands_alone() { return rows_alone; }
 
 void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
                    const std::function<void(int, int)>& fn) {

@@ -75,10 +75,10 @@ void composite_over(const Surface& dst, const Surface& src, float opacity);
 void for_row_bands(int y0, int y1, std::size_t pixels_per_row,
                    const std::function<void(int, int)>& fn);
 
-// While one with `alone` set lives on a thread, for_row_bands calls fn once on that thread: its
-// caller already runs on one of several bands of the pool, and splitting each of its paints
-// again would only add hand-offs. One with `alone` unset lifts that for work every band waits
-// for.
+// While one with `alone` set lives on a thread, for_row_bands calls fn once on that thread and
+// documents are drawn in one pass: the caller already runs on one of several bands of the pool,
+// and splitting its work again would only add hand-offs. One with `alone` unset lifts that for
+// work every band waits for.
 class RowBandsAlone {
  public:
   explicit RowBandsAlone(bool alone);
@@ -89,5 +89,8 @@ class RowBandsAlone {
  private:
   bool saved_;
 };
+
+// Whether the calling thread is inside a RowBandsAlone with `alone` set.
+bool row_bands_alone();
 
 }  // namespace vt

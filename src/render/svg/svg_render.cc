@@ -263,7 +263,7 @@ void render_tree(const Tree& tree, const Surface& target) {
   const int rows = target.box.height();
   const std::size_t area = static_cast<std::size_t>(target.box.width()) * std::max(rows, 0);
   const std::size_t workers = image_worker_count();
-  if (workers <= 1 || area < kBandedFrom || rows < 2 * kMinBandRows) {
+  if (workers <= 1 || area < kBandedFrom || rows < 2 * kMinBandRows || row_bands_alone()) {
     render_children(Context{tree, target.box}, tree.top, tree.root, target);
     return;
   }

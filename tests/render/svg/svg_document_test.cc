@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/svg/pixel_paint.h"
 #include "render/svg/rasterize_svg.h"
 #include "svg_oracle.h"
 
@@ -207,6 +208,40 @@ TEST(SvgReader, RendersByteIdenticallyFromEightThreads) {
   }
   for (auto& th : threads) th.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+TEST(SvgReader, DrawsTheSameBytesInRowBandsAsInOnePass) {
+  // Large documents are drawn in row bands on several threads. Every element must give each
+  // row the same bytes however the rows are split, and a filter must see its whole region: a
+  // band-sized filter region would cut the blur at the band's edge.
+  std::vector<std::string> docs;
+  for (const char* f : {"layer_background.svg", "layer_scrim.svg", "layer_text.svg", "glows.svg",
+                        "gradients_transforms.svg", "shapes_strokes.svg"})
+    docs.push_back(testing::read_text_file(testing::svg_data(f)));
+  docs.push_back(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"700\">"
+      "<defs><filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\">"
+      "<feGaussianBlur stdDeviation=\"12\"/></filter></defs>"
+      "<g opacity=\"0.6\"><circle cx=\"300\" cy=\"333\" r=\"90\" fill=\"#4af\" "
+      "filter=\"url(#b)\"/><rect x=\"500.3\" y=\"101.7\" width=\"300.2\" height=\"477.9\" "
+      "fill=\"#fa4\"/></g>"
+      "<path d=\"M40 650 C300 20 600 690 920 40\" stroke=\"#fff\" stroke-width=\"7.5\" "
+      "fill=\"none\"/><text x=\"60\" y=\"420\" font-size=\"150\" font-weight=\"700\" "
+      "fill=\"#eee\" fill-opacity=\"0.8\">Bands</text></svg>");
+  for (const std::string& text : docs) {
+    auto doc = SvgDocument::parse(text, svg_parse_options(fonts()));
+    ASSERT_TRUE(doc);
+    auto draw = [&](bool one_pass) {
+      RgbaImage img(std::max(960u, static_cast<std::uint32_t>(doc->width())),
+                    std::max(700u, static_cast<std::uint32_t>(doc->height())));
+      const RowBandsAlone alone(one_pass);
+      doc->render(img);
+      return img.pixels;
+    };
+    const PixelBytes one_pass = draw(true);
+    EXPECT_TRUE(draw(false) == one_pass) << text.substr(0, 160);
+    EXPECT_TRUE(std::any_of(one_pass.begin(), one_pass.end(), [](auto v) { return v != 0; }));
+  }
 }
 
 TEST(SvgReader, DrawnExtentHoldsEveryDrawnPixelAndARegionDrawsTheSame) {
