@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "render/parallel_rows.h"
 #include "render/svg/outline_raster.h"
 
 namespace vt {
@@ -14,12 +15,13 @@ namespace {
 
 struct SpanTarget {
   GreyImage* mask;
+  int y0, y1;  // the rows of this band
 };
 
 void write_spans(int y, int count, const FT_Span* spans, void* user) {
   auto* target = static_cast<SpanTarget*>(user);
   GreyImage& mask = *target->mask;
-  if (y < 0 || static_cast<std::uint32_t>(y) >= mask.height) return;
+  if (y < target->y0 || y >= target->y1) return;
   std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * mask.width;
   for (int i = 0; i < count; ++i) {
     const int x0 = std::max(0, static_cast<int>(spans[i].x));
@@ -42,8 +44,6 @@ void fill_path_mask(GreyImage& mask, const MaskPath& path, std::int32_t origin_x
   for (const auto& p : path.points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   }
-  FT_Library library = thread_freetype_library();
-  if (library == nullptr) return;
 
   std::vector<FT_Vector> points(path.points.size());
   std::vector<char> tags(path.points.size());
@@ -61,17 +61,24 @@ void fill_path_mask(GreyImage& mask, const MaskPath& path, std::int32_t origin_x
   outline.contours = &contour_end;
   outline.flags = FT_OUTLINE_NONE;
 
-  SpanTarget target{&mask};
-  FT_Raster_Params params{};
-  params.source = &outline;
-  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-  params.gray_spans = &write_spans;
-  params.user = &target;
-  params.clip_box.xMin = 0;
-  params.clip_box.yMin = 0;
-  params.clip_box.xMax = static_cast<FT_Pos>(mask.width);
-  params.clip_box.yMax = static_cast<FT_Pos>(mask.height);
-  FT_Outline_Render(library, &outline, &params);
+  // In row bands: the rasteriser works out each row's coverage from the edges that cross it,
+  // so a band clipped to its rows gets the bytes a single pass would.
+  parallel_rows(mask.height, mask.width, [&](std::uint32_t r0, std::uint32_t r1) {
+    FT_Library library = thread_freetype_library();
+    if (library == nullptr) return;
+    FT_Outline band_outline = outline;
+    SpanTarget target{&mask, static_cast<int>(r0), static_cast<int>(r1)};
+    FT_Raster_Params params{};
+    params.source = &band_outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = &write_spans;
+    params.user = &target;
+    params.clip_box.xMin = 0;
+    params.clip_box.yMin = static_cast<FT_Pos>(r0);
+    params.clip_box.xMax = static_cast<FT_Pos>(mask.width);
+    params.clip_box.yMax = static_cast<FT_Pos>(r1);
+    FT_Outline_Render(library, &band_outline, &params);
+  });
 }
 
 }  // namespace vt

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "render/path_mask.h"
+
 namespace vt {
 namespace {
 
@@ -69,6 +71,28 @@ TEST(RoundedRect, ShapeRegionHoldsTheWholeMasksCoverage) {
     EXPECT_EQ(placed.pixels, whole->pixels) << "shape at " << c.x << "," << c.y;
   }
   EXPECT_FALSE(rasterize_shape_region(40, 30, 1, 1, 0, 5, 0, 1.0f));
+}
+
+TEST(PathMask, ATallMaskFilledInBandsEqualsOneFilledStripByStrip) {
+  // A tall mask is filled in row bands on several threads; strips small enough for one pass
+  // must give the same rows. Curves, a slanted edge and a crossing contour cross the bands.
+  MaskPath path;
+  path.move_to(40.3f, 15.7f);
+  path.cubic_to(900.0f, -80.0f, 760.5f, 1200.2f, 610.0f, 2480.9f);
+  path.line_to(25.25f, 1900.5f);
+  path.cubic_to(700.0f, 1400.0f, -300.0f, 700.0f, 800.0f, 300.0f);
+  path.line_to(12.0f, 900.0f);
+  constexpr std::uint32_t kW = 820, kH = 2500, kStrip = 37;
+  GreyImage whole(kW, kH);
+  fill_path_mask(whole, path);
+  GreyImage stitched(kW, kH);
+  for (std::uint32_t y = 0; y < kH; y += kStrip) {
+    GreyImage strip(kW, std::min(kStrip, kH - y));
+    fill_path_mask(strip, path, 0, static_cast<std::int32_t>(y));
+    std::copy(strip.pixels.begin(), strip.pixels.end(), stitched.pixels.begin() + y * kW);
+  }
+  EXPECT_TRUE(whole.pixels == stitched.pixels);
+  EXPECT_GT(std::count(whole.pixels.begin(), whole.pixels.end(), std::uint8_t{255}), 100000);
 }
 
 TEST(ShadowGrid, FactorAndGridSigma) {
