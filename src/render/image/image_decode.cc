@@ -161,6 +161,111 @@ std::vector<std::uint32_t> jpeg_band_starts(std::uint32_t first, std::uint32_t e
 // Below this many rows a band's set-up and skip cost more than its thread saves.
 constexpr std::uint32_t kJpegBandMinRows = 256;
 
+// Where the restart intervals of a baseline JPEG begin. A restart marker resets the decoder's
+// state, so the data after one, behind the file's own headers, is a JPEG of its own: that of the
+// rows below. A thread can start there instead of skipping every row above its band.
+struct RestartIndex {
+  std::size_t height_at = 0;              // the frame header's height field
+  std::size_t data_at = 0;                // the first byte of the entropy-coded data
+  std::vector<std::size_t> markers;       // each marker's 0xFF, in order
+  std::uint32_t mcu_rows = 0;             // MCU rows of the image
+  std::uint32_t mcus_per_row = 0;
+  std::uint32_t interval = 0;             // MCUs per restart interval
+
+  bool usable() const { return interval > 0 && !markers.empty(); }
+  // The interval that starts the MCU row, or -1 when none does.
+  long long interval_at_row(std::uint32_t row) const {
+    const std::uint64_t mcu = std::uint64_t{row} * mcus_per_row;
+    return mcu % interval == 0 ? static_cast<long long>(mcu / interval) : -1;
+  }
+};
+
+RestartIndex index_restarts(std::span<const std::uint8_t> bytes, const jpeg_decompress_struct& c) {
+  RestartIndex index;
+  if (c.progressive_mode || c.restart_interval == 0 || c.num_components < 1) return index;
+  const std::size_t n = bytes.size();
+  std::size_t i = 2;  // after SOI
+  bool framed = false;
+  while (i + 4 <= n) {
+    if (bytes[i] != 0xFF) return {};
+    const std::uint8_t m = bytes[i + 1];
+    if (m == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    const std::size_t length = std::size_t{bytes[i + 2]} << 8 | bytes[i + 3];
+    if (length < 2 || i + 2 + length > n) return {};
+    if (m == 0xC0 || m == 0xC1) {
+      index.height_at = i + 5;
+      framed = true;
+    } else if ((m >= 0xC2 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)) {
+      return {};  // not a baseline frame
+    }
+    if (m == 0xDA) {
+      index.data_at = i + 2 + length;
+      break;
+    }
+    i += 2 + length;
+  }
+  if (!framed || index.data_at == 0) return {};
+  const std::uint32_t mcu_w = static_cast<std::uint32_t>(c.max_h_samp_factor) * DCTSIZE;
+  const std::uint32_t mcu_h = static_cast<std::uint32_t>(c.max_v_samp_factor) * DCTSIZE;
+  index.mcus_per_row = (c.image_width + mcu_w - 1) / mcu_w;
+  index.mcu_rows = (c.image_height + mcu_h - 1) / mcu_h;
+  index.interval = c.restart_interval;
+  const std::uint64_t total = std::uint64_t{index.mcus_per_row} * index.mcu_rows;
+  const std::uint64_t expected = (total + index.interval - 1) / index.interval - 1;
+  // In entropy-coded data 0xFF is followed by a stuffed 0 or a restart marker; anything else
+  // ends the scan.
+  for (std::size_t k = index.data_at; k + 1 < n; ++k) {
+    if (bytes[k] != 0xFF) continue;
+    const std::uint8_t m = bytes[k + 1];
+    if (m >= 0xD0 && m <= 0xD7) {
+      if ((m - 0xD0) != static_cast<int>(index.markers.size() % 8)) return {};
+      index.markers.push_back(k);
+      ++k;
+    } else if (m == 0x00 || m == 0xFF) {
+      ++k;
+    } else {
+      break;
+    }
+  }
+  if (index.markers.size() != expected) return {};
+  return index;
+}
+
+// The JPEG of the MCU rows [row, end_row) and a little more: the headers with the height cut
+// to what lies below `row`, then the data from the restart interval that begins the row, its
+// markers numbered again from 0, to one interval past end_row (the decoder reads a few bytes
+// ahead) and an end marker. The rows past the data decode as grey and are never kept.
+std::vector<std::uint8_t> jpeg_from_row(std::span<const std::uint8_t> bytes,
+                                        const RestartIndex& index, std::uint32_t row,
+                                        std::uint32_t end_row, std::uint32_t mcu_height,
+                                        std::uint32_t image_height) {
+  const auto first = static_cast<std::size_t>(index.interval_at_row(row));
+  const std::size_t from = index.markers[first - 1] + 2;
+  const std::uint64_t last_mcu = std::uint64_t{std::min(end_row, index.mcu_rows)} *
+                                     index.mcus_per_row -
+                                 1;
+  const std::size_t after = static_cast<std::size_t>(last_mcu / index.interval) + 1;
+  const std::size_t to = after < index.markers.size() ? index.markers[after] : bytes.size();
+  std::vector<std::uint8_t> out;
+  out.reserve(index.data_at + (to - from) + 2);
+  out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(index.data_at));
+  const std::uint32_t rows = image_height - row * mcu_height;
+  out[index.height_at] = static_cast<std::uint8_t>(rows >> 8);
+  out[index.height_at + 1] = static_cast<std::uint8_t>(rows);
+  const std::size_t shift = from - index.data_at;
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+             bytes.begin() + static_cast<std::ptrdiff_t>(to));
+  for (std::size_t k = first; k < index.markers.size() && index.markers[k] + 1 < to; ++k) {
+    out[index.markers[k] - shift + 1] = static_cast<std::uint8_t>(0xD0 + (k - first) % 8);
+  }
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
+}
+
 Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
   JpegReader r;
   if (!jpeg_read_header_of(r, bytes.data(), bytes.size())) return failf("jpeg: {}", r.err.message);
@@ -177,10 +282,21 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   const std::size_t workers = image_worker_count();
   const std::size_t threads =
       std::min<std::size_t>(workers - std::min(options.spare_cpus, workers - 1), 8);
+  const auto step = static_cast<std::uint32_t>(
+      std::max(1, r.cinfo.max_v_samp_factor * r.cinfo.min_DCT_scaled_size));
+  RestartIndex restarts;
   if (!r.cinfo.progressive_mode && threads > 1 && span.count >= 2 * kJpegBandMinRows) {
-    const auto step = static_cast<std::uint32_t>(
-        std::max(1, r.cinfo.max_v_samp_factor * r.cinfo.min_DCT_scaled_size));
-    starts = jpeg_band_starts(span.first, end, std::max(step, 16u), threads);
+    restarts = index_restarts(bytes, r.cinfo);
+    if (restarts.usable()) {
+      // Bands start near where they are needed, so they share the rows evenly.
+      for (std::size_t b = 1; b < threads; ++b) {
+        const auto at = static_cast<std::uint32_t>(span.first + std::uint64_t{span.count} * b /
+                                                   threads / step * step);
+        if (at > starts.back() && at < end) starts.push_back(at);
+      }
+    } else {
+      starts = jpeg_band_starts(span.first, end, std::max(step, 16u), threads);
+    }
   }
   // Every row is decoded into it. Decoded in bands, each thread faults in the pages of its own
   // rows; one decoder alone would fault them in one at a time (a 32 MB photo took 25 ms of page
@@ -195,14 +311,30 @@ Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeO
   } else {
     // Each band has a decoder of its own over the same bytes.
     std::vector<std::string> errors(starts.size());
+    const std::uint32_t mcu_height = static_cast<std::uint32_t>(r.cinfo.max_v_samp_factor) * DCTSIZE;
     run_bands(starts.size(), [&](std::size_t b) {
       const std::uint32_t from = starts[b];
       const std::uint32_t to = b + 1 < starts.size() ? starts[b + 1] : end;
+      // With restart markers the band starts an MCU row above its first (whose pixels need the
+      // chroma of the row above) at the interval that begins there; without, at the top.
+      std::uint32_t row = 0;
+      std::vector<std::uint8_t> part;
+      std::span<const std::uint8_t> source = bytes;
+      if (restarts.usable() && from / step >= 2) {
+        row = from / step - 1;
+        while (row > 0 && restarts.interval_at_row(row) < 0) --row;
+        if (row > 0) {
+          const std::uint32_t end_row = (to + step - 1) / step + 1;
+          part = jpeg_from_row(bytes, restarts, row, end_row, mcu_height, r.cinfo.image_height);
+          source = part;
+        }
+      }
+      const std::uint32_t skipped = row * step;
       JpegReader band;
-      if (!jpeg_read_header_of(band, bytes.data(), bytes.size()) ||
+      if (!jpeg_read_header_of(band, source.data(), source.size()) ||
           !jpeg_set_output(band, denominator) ||
           !jpeg_read_pixels(band, image.pixels.data() + (from - span.first) * stride, stride,
-                            {from, to - from})) {
+                            {from - skipped, to - from})) {
         errors[b] = band.err.message;
       }
     });

@@ -188,23 +188,53 @@ std::vector<std::uint8_t> libjpeg_rows(const std::vector<std::uint8_t>& bytes) {
 }
 
 // A tall photo is decoded in bands on several threads, each band's decoder skipping the rows
-// above it: the rows are the same as one decoder's, for the whole picture and for parts of it
-// starting and ending anywhere.
+// above it or, where the file has restart markers, starting at the marker above it: the rows are
+// the same as one decoder's, for the whole picture and for parts of it starting and ending
+// anywhere, at full size and DCT-scaled.
 TEST(DecodeRows, BandsOnSeveralThreadsMatchOneDecoder) {
-  const RgbaImage src = test::photo_like(96, 1500, 5);
-  const auto bytes = test::make_jpeg(src);
-  const auto expected = libjpeg_rows(bytes);
-  const std::size_t stride = 96 * 4;
-  const RowSpan spans[] = {{0, 1500}, {1, 1499}, {17, 1100}, {300, 1200}, {0, 600}};
-  for (const RowSpan& span : spans) {
-    DecodeOptions options;
-    options.rows = [&](std::uint32_t, std::uint32_t) { return span; };
-    auto part = decode_image(bytes, ImageFormat::Jpeg, options);
-    ASSERT_TRUE(part);
-    ASSERT_EQ(part->height, span.count);
-    EXPECT_TRUE(std::equal(part->pixels.begin(), part->pixels.end(),
-                           expected.begin() + span.first * stride))
-        << "rows from " << span.first << ", " << span.count << " of them";
+  const RgbaImage src = test::photo_like(200, 1500, 5);
+  const auto pixels = src.pixels.data();
+  struct Input {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t min_w, min_h;
+  };
+  // 200 pixels make 13 MCUs a row (16 x 16 each, chroma halved both ways).
+  const Input inputs[] = {
+      {"no markers", test::make_jpeg(src), 0, 0},
+      {"a marker every row", test::make_jpeg_samples(pixels, 200, 1500, 4, JCS_EXT_RGBA, 95,
+                                                     false, 13), 0, 0},
+      {"every two rows, 1/2", test::make_jpeg_samples(pixels, 200, 1500, 4, JCS_EXT_RGBA, 95,
+                                                      false, 26), 100, 700},
+      {"every 5 MCUs", test::make_jpeg_samples(pixels, 200, 1500, 4, JCS_EXT_RGBA, 95, false, 5),
+       0, 0},
+      {"every 9 rows", test::make_jpeg_samples(pixels, 200, 1500, 4, JCS_EXT_RGBA, 95, false,
+                                               117), 0, 0},
+  };
+  const RowSpan spans[] = {{0, 1500}, {1, 1499}, {17, 1100}, {300, 1200}, {0, 600}, {613, 887}};
+  for (const Input& in : inputs) {
+    DecodeOptions one{.min_width = in.min_w, .min_height = in.min_h, .rows = {}};
+    one.spare_cpus = 1000;  // a single decoder
+    auto whole = decode_image(in.bytes, ImageFormat::Jpeg, one);
+    ASSERT_TRUE(whole) << in.name;
+    if (in.min_w == 0) {
+      const auto expected = libjpeg_rows(in.bytes);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), whole->pixels.begin(),
+                             whole->pixels.end()))
+          << in.name;
+    }
+    const std::size_t stride = whole->stride();
+    for (RowSpan span : spans) {
+      span.count = std::min(span.count, whole->height - std::min(span.first, whole->height));
+      DecodeOptions options{.min_width = in.min_w, .min_height = in.min_h, .rows = {}};
+      options.rows = [&](std::uint32_t, std::uint32_t) { return span; };
+      auto part = decode_image(in.bytes, ImageFormat::Jpeg, options);
+      ASSERT_TRUE(part) << in.name;
+      ASSERT_EQ(part->height, span.count) << in.name;
+      EXPECT_TRUE(std::equal(part->pixels.begin(), part->pixels.end(),
+                             whole->pixels.begin() + span.first * stride))
+          << in.name << ": rows from " << span.first << ", " << span.count << " of them";
+    }
   }
 }
 

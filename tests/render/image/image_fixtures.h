@@ -41,7 +41,8 @@ inline RgbaImage photo_like(std::uint32_t w, std::uint32_t h, std::uint32_t seed
 inline std::vector<std::uint8_t> make_jpeg_samples(const std::uint8_t* samples, std::uint32_t w,
                                                    std::uint32_t h, int components,
                                                    J_COLOR_SPACE space, int quality = 95,
-                                                   bool progressive = false) {
+                                                   bool progressive = false,
+                                                   unsigned restart_mcus = 0) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -56,6 +57,7 @@ inline std::vector<std::uint8_t> make_jpeg_samples(const std::uint8_t* samples, 
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  c.restart_interval = restart_mcus;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW r = const_cast<JSAMPROW>(samples + std::size_t{c.next_scanline} * w * components);
