@@ -34,7 +34,7 @@ void draw_over(RgbaImage& dst, const RgbaImage& src, std::uint32_t x0, std::uint
 }
 
 GreyImage alpha_mask(const RgbaImage& image) {
-  GreyImage mask(image.width, image.height);
+  GreyImage mask = GreyImage::uninitialised(image.width, image.height);
   parallel_rows(image.height, image.stride(), [&](std::uint32_t r0, std::uint32_t r1) {
     for (std::uint32_t y = r0; y < r1; ++y) {
       const std::uint8_t* p = image.row(y);

@@ -13,16 +13,13 @@ namespace {
 
 constexpr std::size_t kBigPage = std::size_t{2} << 20;
 
-// Below this, the heap's own reuse is cheaper than a mapping of its own.
-constexpr std::size_t kMapFrom = std::size_t{4} << 20;
-
 std::size_t mapped_size(std::size_t bytes) { return (bytes + kBigPage - 1) & ~(kBigPage - 1); }
 
 }  // namespace
 
 void* allocate_pixel_bytes(std::size_t bytes) {
 #if defined(__linux__)
-  if (bytes >= kMapFrom) {
+  if (bytes >= kOwnMappingBytes) {
     // A picture of tens of megabytes in 4 KiB pages costs a fault per page when first written
     // and as much again to unmap: on a virtual machine that was most of a render's system time.
     // Aligned to 2 MiB and marked, its pages come as transparent huge pages where the system
@@ -47,7 +44,7 @@ void* allocate_pixel_bytes(std::size_t bytes) {
 void free_pixel_bytes(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
 #if defined(__linux__)
-  if (bytes >= kMapFrom) {
+  if (bytes >= kOwnMappingBytes) {
     munmap(p, mapped_size(bytes));
     return;
   }

@@ -13,7 +13,10 @@
 
 namespace vt {
 
-// Large stores are mapped on their own (see the .cc); small ones come from the heap.
+// Stores of this many bytes and more are mapped on their own, in large pages where the system
+// has them (see the .cc); below it, the heap's own reuse is cheaper.
+inline constexpr std::size_t kOwnMappingBytes = std::size_t{4} << 20;
+
 void* allocate_pixel_bytes(std::size_t bytes);
 void free_pixel_bytes(void* p, std::size_t bytes) noexcept;
 

@@ -1,6 +1,7 @@
 #include "render/image/rgba_image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "render/image/parallel_bands.h"
@@ -24,16 +25,25 @@ RgbaView sub_view(const RgbaView& view, std::uint32_t x, std::uint32_t y, std::u
   return {view.data + y * view.stride + std::size_t{x} * 4, w, h, view.stride};
 }
 
-RgbaImage::RgbaImage(std::uint32_t w, std::uint32_t h) : RgbaImage(uninitialised(w, h)) {
-  // Cleared in bands of at least 2 MiB (a large page): a fresh picture's pages are touched on
-  // every core, which on some machines costs more than the clearing.
-  constexpr std::size_t kBand = std::size_t{2} << 20;
+namespace {
+
+// Zeroes a fresh store in bands of at least band_bytes, at most max_bands of them: its pages are
+// first touched on every core, not all on one.
+void clear_in_bands(PixelBytes& pixels, std::size_t band_bytes, std::size_t max_bands) {
   const std::size_t size = pixels.size();
-  const std::size_t bands = std::max<std::size_t>(1, size / kBand);
+  const std::size_t bands = std::clamp<std::size_t>(size / band_bytes, 1, max_bands);
   run_bands(bands, [&](std::size_t b) {
     const std::size_t from = size * b / bands, to = size * (b + 1) / bands;
     std::memset(pixels.data() + from, 0, to - from);
   });
+}
+
+}  // namespace
+
+RgbaImage::RgbaImage(std::uint32_t w, std::uint32_t h) : RgbaImage(uninitialised(w, h)) {
+  // Cleared in bands of at least 2 MiB (a large page): a fresh picture's pages are touched on
+  // every core, which on some machines costs more than the clearing.
+  clear_in_bands(pixels, std::size_t{2} << 20, SIZE_MAX);
 }
 
 RgbaImage RgbaImage::uninitialised(std::uint32_t w, std::uint32_t h) {
@@ -41,6 +51,22 @@ RgbaImage RgbaImage::uninitialised(std::uint32_t w, std::uint32_t h) {
   image.width = w;
   image.height = h;
   image.pixels = PixelBytes(std::size_t{w} * h * 4);
+  return image;
+}
+
+GreyImage::GreyImage(std::uint32_t w, std::uint32_t h) : GreyImage(uninitialised(w, h)) {
+  // Masks are mostly a few megabytes from the heap, in small pages: bands as small as any other
+  // banded pass takes. A store mapped in large pages is cleared a large page at a time.
+  const std::size_t band =
+      pixels.size() >= kOwnMappingBytes ? std::size_t{2} << 20 : std::size_t{256} << 10;
+  clear_in_bands(pixels, band, 2 * image_worker_count());
+}
+
+GreyImage GreyImage::uninitialised(std::uint32_t w, std::uint32_t h) {
+  GreyImage image;
+  image.width = w;
+  image.height = h;
+  image.pixels = PixelBytes(std::size_t{w} * h);
   return image;
 }
 

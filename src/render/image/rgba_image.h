@@ -41,11 +41,13 @@ struct RgbaImage {
 struct GreyImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBytes pixels;
 
   GreyImage() = default;
-  GreyImage(std::uint32_t w, std::uint32_t h)
-      : width(w), height(h), pixels(std::size_t{w} * h, 0) {}
+  // All bytes 0, cleared in parallel bands when large.
+  GreyImage(std::uint32_t w, std::uint32_t h);
+  // Bytes left as they are, for a maker that writes every one of them.
+  static GreyImage uninitialised(std::uint32_t w, std::uint32_t h);
 };
 
 // A read-only window on RGBA8 pixels owned by someone else: a whole image, a crop of one, or a
