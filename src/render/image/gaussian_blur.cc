@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -143,19 +144,28 @@ void box_row(std::uint8_t* data, std::size_t count, const Box& b, std::vector<st
   }
 }
 
-// The vertical pass over the elements [begin, end) of every row, reading from `copy` (the image
-// before the pass), row after row so memory is read in order.
-void box_columns(std::uint8_t* data, const std::uint8_t* copy, std::size_t row, std::size_t height,
-                 std::size_t begin, std::size_t end, const Box& b) {
-  std::vector<std::uint32_t> sums(end - begin, 0);
+// The vertical pass over the elements [begin, end) of every row, row after row so memory is read
+// in order. A window reads the rows as they were before the pass; those it has already
+// overwritten (the rows y - r - 1 and y - r, clamped at 0) come from a ring of the last r + 2
+// original rows of this band's columns, which also holds row 0 for as long as the top clamps to
+// it.
+void box_columns(std::uint8_t* data, std::size_t row, std::size_t height, std::size_t begin,
+                 std::size_t end, const Box& b) {
+  const std::size_t n = end - begin;
+  std::vector<std::uint32_t> sums(n, 0);
   const int r = b.r;
   const auto last = static_cast<std::ptrdiff_t>(height) - 1;
-  auto src = [&](std::ptrdiff_t y) {
-    return copy + static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(y, 0, last)) * row + begin;
+  const std::size_t ring_rows = std::min(static_cast<std::size_t>(r) + 2, height);
+  const auto ring = std::make_unique_for_overwrite<std::uint8_t[]>(ring_rows * n);
+  // Row k before the pass, as seen at step `done` (rows up to `done` are in the ring).
+  auto src = [&](std::ptrdiff_t k, std::ptrdiff_t done) -> const std::uint8_t* {
+    const auto y = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(k, 0, last));
+    if (static_cast<std::ptrdiff_t>(y) <= done) return ring.get() + (y % ring_rows) * n;
+    return data + y * row + begin;
   };
   for (std::ptrdiff_t y = -r; y <= r; ++y) {
-    const std::uint8_t* s = src(y);
-    for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += s[i];
+    const std::uint8_t* s = src(y, -1);
+    for (std::size_t i = 0; i < n; ++i) sums[i] += s[i];
   }
 #if defined(__SSE2__)
   const BoxLanes lanes(b);
@@ -163,9 +173,10 @@ void box_columns(std::uint8_t* data, const std::uint8_t* copy, std::size_t row, 
   for (std::size_t y = 0; y < height; ++y) {
     const auto yy = static_cast<std::ptrdiff_t>(y);
     std::uint8_t* out = data + y * row + begin;
-    const std::uint8_t* above = src(yy - r - 1);
-    const std::uint8_t* below = src(yy + r + 1);
-    const std::uint8_t* leaving = src(yy - r);
+    std::memcpy(ring.get() + (y % ring_rows) * n, out, n);
+    const std::uint8_t* above = src(yy - r - 1, yy);
+    const std::uint8_t* below = src(yy + r + 1, yy);
+    const std::uint8_t* leaving = src(yy - r, yy);
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 4 <= sums.size(); i += 4) {
@@ -199,17 +210,15 @@ void blur(std::uint8_t* data, std::uint32_t width, std::uint32_t height, float s
       bytes < kParallelBytes ? 1 : std::min<std::size_t>(image_worker_count() * 2, height);
   // Column bands of whole pixels, at least 64 bytes wide so threads do not share cache lines.
   const std::size_t column_bands = std::clamp<std::size_t>(row / 64, 1, bands);
-  std::vector<std::uint8_t> copy(bytes);
   for (int pass = 0; pass < 3; ++pass) {
     run_bands(bands, [&](std::size_t band) {
       std::vector<std::uint8_t> line;
       const std::size_t y0 = height * band / bands, y1 = height * (band + 1) / bands;
       for (std::size_t y = y0; y < y1; ++y) box_row<C>(data + y * row, width, b, line);
     });
-    std::memcpy(copy.data(), data, bytes);
     run_bands(column_bands, [&](std::size_t band) {
       const std::size_t x0 = width * band / column_bands, x1 = width * (band + 1) / column_bands;
-      box_columns(data, copy.data(), row, height, x0 * C, x1 * C, b);
+      box_columns(data, row, height, x0 * C, x1 * C, b);
     });
   }
 }
