@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "render/image/gaussian_blur.h"
 #include "render/image/image_resize.h"
@@ -142,20 +143,28 @@ void draw_alpha_shadow_at(RgbaImage& buffer, const GreyImage& mask, std::uint32_
       !std::isfinite(sigma)) {
     return;
   }
-  // Bounding box of the covered bytes, in picture pixels.
+  // Bounding box of the covered bytes, in picture pixels: each band's, then their union.
   std::int64_t min_x = W, max_x = -1, min_y = H, max_y = -1;
-  for (std::uint32_t y = 0; y < mask.height; ++y) {
-    const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * MW;
-    const std::uint8_t* end = row + MW;
-    const std::uint8_t* first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
-    if (first == end) continue;
-    const std::uint8_t* last = end - 1;
-    while (*last == 0) --last;
-    min_x = std::min<std::int64_t>(min_x, mask_x + (first - row));
-    max_x = std::max<std::int64_t>(max_x, mask_x + (last - row));
-    min_y = std::min<std::int64_t>(min_y, mask_y + y);
-    max_y = mask_y + y;
-  }
+  std::mutex box_lock;
+  parallel_rows(mask.height, MW, [&](std::uint32_t r0, std::uint32_t r1) {
+    std::int64_t lo_x = W, hi_x = -1, lo_y = H, hi_y = -1;
+    for (std::uint32_t y = r0; y < r1; ++y) {
+      const std::uint8_t* row = mask.pixels.data() + static_cast<std::size_t>(y) * MW;
+      const std::uint8_t* end = row + MW;
+      const std::uint8_t* first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
+      if (first == end) continue;
+      const std::uint8_t* last = end - 1;
+      while (*last == 0) --last;
+      lo_x = std::min<std::int64_t>(lo_x, mask_x + (first - row));
+      hi_x = std::max<std::int64_t>(hi_x, mask_x + (last - row));
+      lo_y = std::min<std::int64_t>(lo_y, mask_y + y);
+      hi_y = mask_y + y;
+    }
+    if (hi_y < 0) return;
+    const std::lock_guard hold(box_lock);
+    min_x = std::min(min_x, lo_x), max_x = std::max(max_x, hi_x);
+    min_y = std::min(min_y, lo_y), max_y = std::max(max_y, hi_y);
+  });
   if (max_y < 0) return;
 
   sigma = std::max(sigma, 0.0f);
@@ -174,20 +183,26 @@ void draw_alpha_shadow_at(RgbaImage& buffer, const GreyImage& mask, std::uint32_
   const auto gh = static_cast<std::uint32_t>((y1 - y0 + d - 1) / d);
   const std::int64_t mx0 = mask_x, mx1 = mask_x + std::int64_t{MW};
   const std::int64_t my0 = mask_y, my1 = mask_y + std::int64_t{mask.height};
-  GreyImage grid(gw, gh);
+  // Every cell is written below, each row by the band that owns it.
+  GreyImage grid = GreyImage::uninitialised(gw, gh);
   parallel_rows(gh, std::size_t{gw} * d * d, [&](std::uint32_t g0, std::uint32_t g1) {
     for (std::uint32_t gy = g0; gy < g1; ++gy) {
       const std::int64_t by0 = y0 + static_cast<std::int64_t>(gy) * d;
       const std::int64_t by1 = std::min<std::int64_t>(by0 + d, y1);
       std::uint8_t* cells = grid.pixels.data() + static_cast<std::size_t>(gy) * gw;
       const std::int64_t ry0 = std::max(by0, my0), ry1 = std::min(by1, my1);
-      if (ry0 >= ry1) continue;  // rows outside the mask: the cells stay 0
       const std::int64_t cx0 = std::max(x0, mx0), cx1 = std::min(x1, mx1);
+      if (ry0 >= ry1 || (d == 1 && cx0 >= cx1)) {  // rows outside the mask
+        std::fill_n(cells, gw, 0);
+        continue;
+      }
       auto mask_row = [&](std::int64_t y) {
         return mask.pixels.data() + static_cast<std::size_t>(y - my0) * MW;
       };
       if (d == 1) {
-        if (cx0 < cx1) std::copy_n(mask_row(by0) + (cx0 - mx0), cx1 - cx0, cells + (cx0 - x0));
+        std::fill_n(cells, cx0 - x0, 0);
+        std::copy_n(mask_row(by0) + (cx0 - mx0), cx1 - cx0, cells + (cx0 - x0));
+        std::fill(cells + (cx1 - x0), cells + gw, 0);
         continue;
       }
       for (std::uint32_t gx = 0; gx < gw; ++gx) {
