@@ -94,6 +94,86 @@ inline void narrow4(std::uint8_t* p, __m128i v) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The running box along four interleaved lanes: centre[k * 4 + c] is sample k of lane c, for k in
+// [-r - 1, count + r + 1). Writes the `count` results of each lane, interleaved, to `out`.
+void box_lanes(const std::uint8_t* centre, std::size_t count, const Box& b, std::uint8_t* out) {
+  const std::ptrdiff_t r = b.r;
+  std::array<std::uint32_t, 4> sum{};
+  for (std::ptrdiff_t k = -r; k <= r; ++k) {
+    for (int c = 0; c < 4; ++c) sum[c] += centre[k * 4 + c];
+  }
+  const BoxLanes lanes(b);
+  __m128i sums = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
+                                static_cast<int>(sum[2]), static_cast<int>(sum[3]));
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i);
+    const __m128i right = widen4(centre + (x + r + 1) * 4);
+    narrow4(out + i * 4, lanes.value(sums, _mm_add_epi32(widen4(centre + (x - r - 1) * 4), right)));
+    sums = _mm_sub_epi32(_mm_add_epi32(sums, right), widen4(centre + (x - r) * 4));
+  }
+}
+
+inline __m128i load16(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store16(std::uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// One pass along four grey rows `stride` bytes apart, as four lanes of one line: the same sums
+// and rounding as box_row<1> on each row, four at a time. `line` is scratch.
+void box_grey_rows4(std::uint8_t* data, std::size_t stride, std::size_t count, const Box& b,
+                    std::vector<std::uint8_t>& line) {
+  const std::size_t pad = static_cast<std::size_t>(b.r) + 1;
+  line.resize((count + 2 * pad) * 4 + count * 4);
+  std::uint8_t* l = line.data();
+  std::uint8_t* const rows[4] = {data, data + stride, data + 2 * stride, data + 3 * stride};
+  auto put = [&](std::size_t at, std::size_t k) {
+    for (int c = 0; c < 4; ++c) l[at * 4 + c] = rows[c][k];
+  };
+  for (std::size_t i = 0; i < pad; ++i) {
+    put(i, 0);
+    put(pad + count + i, count - 1);
+  }
+  // Interleaved 16 samples at a time: a0 b0 c0 d0 a1 b1 c1 d1 ...
+  std::size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m128i ab = _mm_unpacklo_epi8(load16(rows[0] + k), load16(rows[1] + k));
+    const __m128i ab_hi = _mm_unpackhi_epi8(load16(rows[0] + k), load16(rows[1] + k));
+    const __m128i cd = _mm_unpacklo_epi8(load16(rows[2] + k), load16(rows[3] + k));
+    const __m128i cd_hi = _mm_unpackhi_epi8(load16(rows[2] + k), load16(rows[3] + k));
+    std::uint8_t* at = l + (pad + k) * 4;
+    store16(at, _mm_unpacklo_epi16(ab, cd));
+    store16(at + 16, _mm_unpackhi_epi16(ab, cd));
+    store16(at + 32, _mm_unpacklo_epi16(ab_hi, cd_hi));
+    store16(at + 48, _mm_unpackhi_epi16(ab_hi, cd_hi));
+  }
+  for (; k < count; ++k) put(pad + k, k);
+  std::uint8_t* out = l + (count + 2 * pad) * 4;
+  box_lanes(l + pad * 4, count, b, out);
+  // And back to the rows, 16 samples at a time.
+  k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const std::uint8_t* in = out + k * 4;
+    const __m128i v0 = load16(in), v1 = load16(in + 16), v2 = load16(in + 32), v3 = load16(in + 48);
+    const __m128i t0 = _mm_unpacklo_epi8(v0, v1), t1 = _mm_unpackhi_epi8(v0, v1);
+    const __m128i t2 = _mm_unpacklo_epi8(v2, v3), t3 = _mm_unpackhi_epi8(v2, v3);
+    const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi8(t2, t3), u3 = _mm_unpackhi_epi8(t2, t3);
+    const __m128i w0 = _mm_unpacklo_epi8(u0, u1), w1 = _mm_unpackhi_epi8(u0, u1);
+    const __m128i w2 = _mm_unpacklo_epi8(u2, u3), w3 = _mm_unpackhi_epi8(u2, u3);
+    store16(rows[0] + k, _mm_unpacklo_epi64(w0, w2));
+    store16(rows[1] + k, _mm_unpackhi_epi64(w0, w2));
+    store16(rows[2] + k, _mm_unpacklo_epi64(w1, w3));
+    store16(rows[3] + k, _mm_unpackhi_epi64(w1, w3));
+  }
+  for (; k < count; ++k) {
+    for (int c = 0; c < 4; ++c) rows[c][k] = out[k * 4 + c];
+  }
+}
+#endif
+
 // One pass along a row of `count` pixels with C channels interleaved; the edge pixels are
 // repeated beyond the ends. `line` is scratch: the row with r + 1 repeated pixels at each end, so
 // the loop needs no bounds tests.
@@ -109,29 +189,19 @@ void box_row(std::uint8_t* data, std::size_t count, const Box& b, std::vector<st
   std::memcpy(l + pad * C, data, count * C);
   const std::uint8_t* centre =
       l + pad * C;  // centre[k * C + c] is pixel k, k in [-pad, count + pad)
+#if defined(__SSE2__)
+  if constexpr (C == 4) {
+    // The four channels of a pixel side by side, one lane each.
+    box_lanes(centre, count, b, data);
+    return;
+  }
+#endif
   const std::ptrdiff_t r = b.r;
   std::array<std::uint32_t, C> sum{};
   for (std::ptrdiff_t k = -r; k <= r; ++k) {
     for (int c = 0; c < C; ++c) sum[c] += centre[k * C + c];
   }
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (C == 4) {
-    // The four channels of a pixel side by side, one lane each.
-    const BoxLanes lanes(b);
-    __m128i sums = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
-                                  static_cast<int>(sum[2]), static_cast<int>(sum[3]));
-    for (; i < count; ++i) {
-      const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i);
-      const __m128i right = widen4(centre + (x + r + 1) * C);
-      narrow4(data + i * C,
-              lanes.value(sums, _mm_add_epi32(widen4(centre + (x - r - 1) * C), right)));
-      sums = _mm_sub_epi32(_mm_add_epi32(sums, right), widen4(centre + (x - r) * C));
-    }
-    return;
-  }
-#endif
-  for (; i < count; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i);
     const std::uint8_t* left = centre + (x - r - 1) * C;
     const std::uint8_t* right = centre + (x + r + 1) * C;
@@ -214,7 +284,13 @@ void blur(std::uint8_t* data, std::uint32_t width, std::uint32_t height, float s
     run_bands(bands, [&](std::size_t band) {
       std::vector<std::uint8_t> line;
       const std::size_t y0 = height * band / bands, y1 = height * (band + 1) / bands;
-      for (std::size_t y = y0; y < y1; ++y) box_row<C>(data + y * row, width, b, line);
+      std::size_t y = y0;
+#if defined(__SSE2__)
+      if constexpr (C == 1) {
+        for (; y + 4 <= y1; y += 4) box_grey_rows4(data + y * row, row, width, b, line);
+      }
+#endif
+      for (; y < y1; ++y) box_row<C>(data + y * row, width, b, line);
     });
     run_bands(column_bands, [&](std::size_t band) {
       const std::size_t x0 = width * band / column_bands, x1 = width * (band + 1) / column_bands;
