@@ -163,4 +163,16 @@ void BM_BlurGrey(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurGrey)->Unit(benchmark::kMillisecond);
 
+// The near shadow of a large text at 3840 x 2160: its whole-pixel grid (3622 x 518), sigma 3.
+void BM_BlurTextShadowGrid(benchmark::State& state) {
+  vt::GreyImage grid(3622, 518);
+  for (std::size_t i = 0; i < grid.pixels.size(); ++i)
+    grid.pixels[i] = (i % 3622) / 12 % 3 == 0 && (i / 3622) % 170 > 30 ? 255 : 0;
+  for (auto _ : state) {
+    vt::fast_gaussian_blur(grid, 3.0f);
+    benchmark::DoNotOptimize(grid.pixels.data());
+  }
+}
+BENCHMARK(BM_BlurTextShadowGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

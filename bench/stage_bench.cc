@@ -162,6 +162,31 @@ void BM_Layer2AndText(benchmark::State& state) {
   }
 }
 
+// The two shadows draw_text_layer casts under a large text (a quote's): a mask 94 % of the
+// picture wide and 24 % high (3601 x 521 at 3840 x 2160), three lines of glyph-like strokes with
+// soft edges and empty margins, cast as the text layer does at the size's scale.
+void BM_TextShadows(benchmark::State& state) {
+  const Inputs& in = inputs(state.range(0), state.range(1));
+  const auto mw = static_cast<std::uint32_t>(in.w * 0.938),
+             mh = static_cast<std::uint32_t>(in.h * 0.241);
+  GreyImage mask(mw, mh);
+  const auto stroke = static_cast<std::uint32_t>(6 * in.s), line = mh / 3;
+  for (std::uint32_t y = 0; y < mh; ++y) {
+    const std::uint32_t in_line = y % line;
+    if (in_line < line / 5 || in_line > line * 4 / 5) continue;
+    for (std::uint32_t x = stroke; x + stroke < mw; ++x) {
+      const std::uint32_t phase = (x / stroke) % 3;
+      mask.pixels[std::size_t{y} * mw + x] = phase == 0 ? 0 : phase == 1 ? 255 : 96;
+    }
+  }
+  const std::uint32_t x0 = (in.w - mw) / 2, y0 = in.h * 2 / 5;
+  RgbaImage buffer = in.background;
+  for (auto _ : state) {
+    draw_alpha_shadow_at(buffer, mask, x0, y0, 2 * in.s, 11 * in.s, 0.3f);
+    draw_alpha_shadow_at(buffer, mask, x0, y0, in.s, 1.5f * in.s, 0.42f);
+  }
+}
+
 void BM_SavePng(benchmark::State& state) {
   const Inputs& in = inputs(state.range(0), state.range(1));
   const auto target = std::filesystem::temp_directory_path() / "vt-stage-bench.png";
@@ -198,6 +223,7 @@ BENCHMARK(BM_Layer1Scrim)->Apply(sizes);
 BENCHMARK(BM_ShapeMaskAndPanelShadow)->Apply(sizes);
 BENCHMARK(BM_Frost)->Apply(sizes);
 BENCHMARK(BM_Layer2AndText)->Apply(sizes);
+BENCHMARK(BM_TextShadows)->Apply(sizes);
 BENCHMARK(BM_SavePng)->Apply(sizes);
 BENCHMARK(BM_RenderAndSave)->Apply(sizes);
 
