@@ -229,7 +229,29 @@ struct PreparedPaint {
           const float sx = static_cast<float>(inv.a * inv_r),
                       sy = static_cast<float>(inv.b * inv_r);
           constexpr float kMax = kLutSize - 1;
-          for (int i = 0; i < n; ++i) {
+          int i = 0;
+#if defined(__SSE2__)
+          // Four pixels at a time, with the same float operations as the loop below.
+          std::int32_t index[4];
+          const __m128 vgx0 = _mm_set1_ps(gx0), vgy0 = _mm_set1_ps(gy0);
+          const __m128 vsx = _mm_set1_ps(sx), vsy = _mm_set1_ps(sy);
+          const __m128 vmax = _mm_set1_ps(kMax), half = _mm_set1_ps(0.5f);
+          const __m128i last = _mm_set1_epi32(kLutSize - 1);
+          for (; i + 4 <= n; i += 4) {
+            const __m128 fi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+            const __m128 gx = _mm_add_ps(vgx0, _mm_mul_ps(vsx, fi));
+            const __m128 gy = _mm_add_ps(vgy0, _mm_mul_ps(vsy, fi));
+            const __m128 t = _mm_add_ps(
+                _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy))), vmax),
+                half);
+            const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(t, vmax));
+            const __m128i k = _mm_or_si128(_mm_and_si128(inside, _mm_cvttps_epi32(t)),
+                                           _mm_andnot_si128(inside, last));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(index), k);
+            for (int j = 0; j < 4; ++j) row_colours[i + j] = lut[index[j]];
+          }
+#endif
+          for (; i < n; ++i) {
             const float gx = gx0 + sx * static_cast<float>(i),
                         gy = gy0 + sy * static_cast<float>(i);
             const float t = std::sqrt(gx * gx + gy * gy) * kMax + 0.5f;
