@@ -218,7 +218,9 @@ RestartIndex index_restarts(std::span<const std::uint8_t> bytes, const jpeg_deco
   // In entropy-coded data 0xFF is followed by a stuffed 0 or a restart marker; anything else
   // ends the scan.
   for (std::size_t k = index.data_at; k + 1 < n; ++k) {
-    if (bytes[k] != 0xFF) continue;
+    const void* ff = std::memchr(bytes.data() + k, 0xFF, n - 1 - k);
+    if (ff == nullptr) break;
+    k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes.data());
     const std::uint8_t m = bytes[k + 1];
     if (m >= 0xD0 && m <= 0xD7) {
       if ((m - 0xD0) != static_cast<int>(index.markers.size() % 8)) return {};
