@@ -4,6 +4,10 @@
 #include <cmath>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/image/gaussian_blur.h"
 #include "render/image/image_resize.h"
 #include "render/parallel_rows.h"
@@ -246,7 +250,46 @@ void draw_alpha_shadow_at(RgbaImage& buffer, const GreyImage& mask, std::uint32_
           const std::uint8_t* g0 = grid.pixels.data() + static_cast<std::size_t>(iy0) * gw;
           const std::uint8_t* g1 = grid.pixels.data() + static_cast<std::size_t>(iy1) * gw;
           std::uint8_t* px = buffer.row(static_cast<std::uint32_t>(y)) + x0 * 4;
-          for (std::size_t i = 0; i < rw; ++i, px += 4) {
+          std::size_t i = 0;
+#if defined(__SSE2__)
+          // Four pixels at a time with the same float operations as the loop below. A pixel the
+          // shadow leaves alone is scaled by exactly 1, and alpha always is.
+          const __m128 vfy = _mm_set1_ps(fy), vstrength = _mm_set1_ps(strength);
+          const __m128 one = _mm_set1_ps(1.0f), least = _mm_set1_ps(0.002f);
+          const __m128i zero = _mm_setzero_si128();
+          auto cells = [&](const std::uint8_t* g, const std::uint32_t* at) {
+            return _mm_cvtepi32_ps(_mm_setr_epi32(g[at[0]], g[at[1]], g[at[2]], g[at[3]]));
+          };
+          for (; i + 4 <= rw; i += 4, px += 16) {
+            const __m128 f = _mm_loadu_ps(fx.data() + i);
+            const __m128 t0 = cells(g0, ix0.data() + i), t1 = cells(g0, ix1.data() + i);
+            const __m128 b0 = cells(g1, ix0.data() + i), b1 = cells(g1, ix1.data() + i);
+            const __m128 top = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), f));
+            const __m128 bottom = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), f));
+            const __m128 a = _mm_mul_ps(
+                _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vfy)), vstrength);
+            const __m128 darkens = _mm_cmpgt_ps(a, least);
+            if (_mm_movemask_ps(darkens) == 0) continue;
+            const __m128 keep = _mm_or_ps(_mm_and_ps(darkens, _mm_sub_ps(one, a)),
+                                          _mm_andnot_ps(darkens, one));
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+            const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+            alignas(16) float k[4];
+            _mm_store_ps(k, keep);
+            auto scaled = [&](__m128i words, int pixel) {
+              const __m128 factor = _mm_setr_ps(k[pixel], k[pixel], k[pixel], 1.0f);
+              return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(words), factor));
+            };
+            const __m128i p0 = scaled(_mm_unpacklo_epi16(lo, zero), 0);
+            const __m128i p1 = scaled(_mm_unpackhi_epi16(lo, zero), 1);
+            const __m128i p2 = scaled(_mm_unpacklo_epi16(hi, zero), 2);
+            const __m128i p3 = scaled(_mm_unpackhi_epi16(hi, zero), 3);
+            const __m128i out =
+                _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+          }
+#endif
+          for (; i < rw; ++i, px += 4) {
             const float top = g0[ix0[i]] + (g0[ix1[i]] - g0[ix0[i]]) * fx[i];
             const float bottom = g1[ix0[i]] + (g1[ix1[i]] - g1[ix0[i]]) * fx[i];
             const float a = (top + (bottom - top) * fy) * strength;
