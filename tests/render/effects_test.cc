@@ -122,6 +122,40 @@ TEST(AlphaShadow, NothingToDrawChangesNothing) {
   EXPECT_EQ(img.pixels, original.pixels);
 }
 
+TEST(AlphaShadow, EveryPixelDarkensTheSameWhereverItsShapeLies) {
+  // Shadow pixels are drawn several at a time from the region's left edge, the region's last
+  // columns one at a time. The same shape at other columns, cut by the picture's left or right
+  // edge or not, puts each of its pixels in another group or in the last columns: over the same
+  // bytes (counted from the shape), with no blur, every pixel must darken the same.
+  constexpr std::uint32_t kW = 97, kH = 40, kMaskW = 23;
+  GreyImage mask(kMaskW, 17);
+  for (std::uint32_t i = 0; i < mask.pixels.size(); ++i)
+    mask.pixels[i] = static_cast<std::uint8_t>(255 - i % 7 * 36);
+  for (const float dy : {0.0f, 1.5f, 2.25f}) {
+    auto shadowed = [&](std::uint32_t at) {
+      RgbaImage img(kW, kH);
+      for (std::uint32_t y = 0; y < kH; ++y) {
+        for (std::uint32_t x = 0; x < kW; ++x) {
+          for (std::uint32_t c = 0; c < 4; ++c) {
+            img.row(y)[x * 4 + c] = static_cast<std::uint8_t>((x + 200 - at) * 37 + y * 101 + c * 59);
+          }
+        }
+      }
+      draw_alpha_shadow_at(img, mask, at, 12, dy, 0.3f, 0.8f);
+      return img;
+    };
+    const RgbaImage first = shadowed(1);
+    for (const std::uint32_t at : {2u, 3u, 40u, 41u, 42u, 43u, kW - kMaskW - 1, kW - kMaskW}) {
+      const RgbaImage other = shadowed(at);
+      for (std::uint32_t y = 0; y < kH; ++y) {
+        ASSERT_TRUE(std::equal(first.row(y) + 4, first.row(y) + 4 + kMaskW * 4,
+                               other.row(y) + at * 4))
+            << "dy " << dy << ", shape at " << at << ", row " << y;
+      }
+    }
+  }
+}
+
 TEST(AlphaShadow, DarkensUnderTheMaskAndKeepsAlpha) {
   auto square = rasterize_shape_mask(64, 48, 16, 12, 24, 20, 0, 1.0f);
   ASSERT_TRUE(square);
