@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #if defined(__SSE2__)
@@ -342,17 +343,43 @@ void frost_panel(RgbaImage& buffer, const GlassPanel& panel, float s) {
       const std::uint8_t* top = small->row(down.first[r]);
       const std::uint8_t* bottom = small->row(down.second[r]);
       const float fy = down.weight[r];
+#if defined(__SSE2__)
+      const __m128 vfy = _mm_set1_ps(fy), half = _mm_set1_ps(0.5f), most = _mm_set1_ps(255.0f);
+      auto channels = [](const std::uint8_t* p) {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        const __m128i z = _mm_setzero_si128();
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), z), z));
+      };
+#endif
       for (std::uint32_t i = 0; i < rw; ++i, dst += 4) {
         if (cover[i] == 0) continue;
         std::uint8_t src[4];
         const std::uint32_t a0 = across.first[i] * 4;
         const std::uint32_t a1 = across.second[i] * 4;
         const float fx = across.weight[i];
+#if defined(__SSE2__)
+        {
+          // The four channels side by side, with the same float operations as below.
+          const __m128 vfx = _mm_set1_ps(fx);
+          const __m128 t0 = channels(top + a0), t1 = channels(top + a1);
+          const __m128 u0 = channels(bottom + a0), u1 = channels(bottom + a1);
+          const __m128 t = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), vfx));
+          const __m128 u = _mm_add_ps(u0, _mm_mul_ps(_mm_sub_ps(u1, u0), vfx));
+          __m128 v = _mm_add_ps(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(u, t), vfy)), half);
+          v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), most);
+          const __m128i k = _mm_cvttps_epi32(v);
+          const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(k, k), k);
+          const std::int32_t bytes = _mm_cvtsi128_si32(packed);
+          std::memcpy(src, &bytes, 4);
+        }
+#else
         for (int c = 0; c < 4; ++c) {
           const float t = top[a0 + c] + (top[a1 + c] - top[a0 + c]) * fx;
           const float u = bottom[a0 + c] + (bottom[a1 + c] - bottom[a0 + c]) * fx;
           src[c] = static_cast<std::uint8_t>(std::clamp(t + (u - t) * fy + 0.5f, 0.0f, 255.0f));
         }
+#endif
         if (resaturate) {
           // Premultiplied pixels: no channel may exceed the alpha.
           const float a = src[3];
